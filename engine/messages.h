@@ -1,0 +1,17 @@
+// Every text the engine shows to the user, defined once (UTF-8).
+#pragma once
+
+namespace tesmoro::messages {
+
+inline constexpr const char* kBadInputFile = "请选择正确的输入文件";
+inline constexpr const char* kBadPrefix = "请输入正确的文件前缀";
+inline constexpr const char* kBadOutputFolder = "请选择正确的输出路径";
+inline constexpr const char* kBadInterval = "请输入正确的分隔时间";
+inline constexpr const char* kIntervalTooShort = "间隔时间过短！";
+inline constexpr const char* kJobFailed = "非法LRC文件/磁盘写入错误!";
+inline constexpr const char* kJobCompleted = "分割完成!";
+
+/// Caption of every message box.
+inline constexpr const char* kProgramTitle = "Tesmoro";
+
+}  // namespace tesmoro::messages

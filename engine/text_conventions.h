@@ -1,0 +1,88 @@
+// Lines, characters and numbers shared by every stage of the split engine.
+//
+// Files are handled as bytes: a character is a run of bytes found by the file's
+// encoding (GBK, or UTF-8 when the file starts with a byte-order mark), and bytes
+// are never converted, so whatever a file holds comes out unchanged.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tesmoro {
+
+/// Raised by any stage of a running split; the job turns it into its one failure message.
+class JobFailure : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+enum class TextEncoding { Gbk, Utf8 };
+
+inline constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+
+/// Number of bytes of the character that starts at `bytes[0]` (1 to 4; 0 for empty input).
+/// GBK: a lead byte 81..FE with a trail byte 40..7E or 80..FE is one character, any
+/// other byte stands alone. UTF-8: a well-formed sequence is one character, any
+/// other byte stands alone.
+std::size_t characterLength(std::string_view bytes, TextEncoding encoding);
+
+/// Number of characters in `bytes`.
+std::size_t characterCount(std::string_view bytes, TextEncoding encoding);
+
+/// A line of bytes with its character boundaries, addressed by character positions from 1.
+class CharText {
+public:
+    CharText(std::string_view bytes, TextEncoding encoding);
+
+    std::size_t size() const { return m_starts.size() - 1; }
+    std::string_view bytes() const { return m_bytes; }
+    /// The character at `position`, or empty past the end (or at 0).
+    std::string_view at(std::size_t position) const;
+    /// True when the character at `position` is exactly `ascii`.
+    bool is(std::size_t position, char ascii) const;
+    /// Up to `count` characters from `position`; shorter or empty where the text ends.
+    /// Throws JobFailure when `position` is below 1.
+    std::string_view mid(std::size_t position, std::size_t count) const;
+    /// The characters from `position` to the end. Throws JobFailure when `position` is below 1.
+    std::string_view from(std::size_t position) const;
+
+private:
+    std::string_view m_bytes;
+    std::vector<std::size_t> m_starts;  // byte offset of each character, plus the end
+};
+
+/// Splits file content into lines: CR LF, a lone CR and a lone LF each end one line
+/// ("a\r\nb" is two lines, "a\n\nb" three). A last line without a line end still
+/// counts; an empty content has no line.
+std::vector<std::string_view> splitLines(std::string_view content);
+
+/// Number read from the longest numeric beginning of `text` after dropping every
+/// blank, tab and line feed: "1 5" gives 15, "1.2.3" gives 1.2, "abc" gives 0, "1e1"
+/// gives 10. Never fails; a magnitude beyond double range gives an infinity.
+double lenientNumber(std::string_view text);
+
+/// Whole number of a text that is, apart from blanks around it, a plain decimal
+/// number ("+5", "5.", ".5"), rounded half to even. Empty when the text is not such a
+/// number or the result leaves -32768..32767.
+std::optional<std::int16_t> strictInteger(std::string_view text);
+
+/// `value` rounded half to even; empty when that leaves -32768..32767 or is not a number.
+std::optional<std::int16_t> strictInteger(double value);
+
+/// Shortest decimal text: whole numbers below 10^15 as plain digits, other values
+/// with 15 significant digits and no trailing zeros ("0.5", "-1", "0.333333333333333").
+std::string numberText(double value);
+
+/// A number as the print-line rule writes it, without the line end: a blank (or the
+/// minus sign), the digits, a blank (" 65 ", "-5 ", " 0.5 ").
+std::string numberItem(double value);
+
+/// Line end of every line the engine writes.
+inline constexpr std::string_view kLineEnd = "\r\n";
+
+}  // namespace tesmoro

@@ -1,0 +1,34 @@
+// Reading whole files and writing checked CR LF lines.
+#pragma once
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+
+namespace tesmoro {
+
+/// The whole content of a regular file. Throws JobFailure when it is missing, a folder
+/// or unreadable.
+std::string readWholeFile(const std::filesystem::path& path);
+
+/// A file created (or truncated) for writing. Every write and the close are checked and
+/// throw JobFailure, so a full disk is noticed; what was written stays when it fails.
+class TextFileWriter {
+public:
+    explicit TextFileWriter(const std::filesystem::path& path);
+    TextFileWriter(const TextFileWriter&) = delete;
+    TextFileWriter& operator=(const TextFileWriter&) = delete;
+
+    /// Writes `text` as it is, then CR LF.
+    void writeLine(std::string_view text);
+    /// Writes raw bytes without a line end.
+    void writeRaw(std::string_view bytes);
+    /// Flushes and closes; throws JobFailure when the data could not be stored.
+    void close();
+
+private:
+    std::ofstream m_stream;
+};
+
+}  // namespace tesmoro
