@@ -1,0 +1,1 @@
+#include "engine/scratch_location.h"

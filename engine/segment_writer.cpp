@@ -1,0 +1,1 @@
+#include "engine/segment_writer.h"

@@ -1,0 +1,1 @@
+#include "engine/tag_reader.h"
