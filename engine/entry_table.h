@@ -13,7 +13,9 @@ struct EntryTable {
     static constexpr std::size_t kCapacity = 5000;
 
     EntryTable()
-        : minutes(kCapacity + 1), seconds(kCapacity + 1), centis(kCapacity + 1),
+        : minutes(kCapacity + 1),
+          seconds(kCapacity + 1),
+          centis(kCapacity + 1),
           texts(kCapacity + 1) {}
 
     std::vector<std::int16_t> minutes;

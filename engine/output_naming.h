@@ -19,6 +19,7 @@ struct OutputNames {
 /// Empty when the path is 4 characters or shorter, does not end in a dot and three
 /// characters, or has its last separator inside the extension.
 std::optional<OutputNames> deriveOutputNames(
-    std::string_view path, char separator = static_cast<char>(std::filesystem::path::preferred_separator));
+    std::string_view path,
+    char separator = static_cast<char>(std::filesystem::path::preferred_separator));
 
 }  // namespace tesmoro

@@ -1,1 +1,96 @@
 #include "engine/segment_writer.h"
+
+#include <memory>
+#include <system_error>
+
+#include "engine/text_file.h"
+
+namespace tesmoro {
+
+namespace {
+
+// Two digits at least: 5 gives "05", 12 gives "12", -1 gives "0-1".
+std::string pad(double value) {
+    return value < 10 ? "0" + numberText(value) : numberText(value);
+}
+
+}  // namespace
+
+SegmentLength segmentLength(std::string_view hours, std::string_view minutes,
+                            std::string_view seconds) {
+    return {lenientNumber(hours) * 60 + lenientNumber(minutes), lenientNumber(seconds)};
+}
+
+std::filesystem::path outputPath(const SegmentTarget& target, std::int16_t n) {
+    return pathFromUtf8(target.folder + target.prefix + numberText(n) + ".lrc");
+}
+
+std::string outputLine(double minutes, double seconds, double centis, std::string_view text) {
+    std::string line = "[" + pad(minutes) + ":" + pad(seconds) + "." + pad(centis) + "]";
+    line += text;
+    return line;
+}
+
+namespace {
+
+std::unique_ptr<TextFileWriter> createOutput(const SegmentTarget& target, std::int16_t n) {
+    const std::filesystem::path path = outputPath(target, n);
+    // Creating a file truncates it: never let that happen to the input.
+    std::error_code error;
+    if (std::filesystem::equivalent(path, target.inputFile, error)) {
+        throw JobFailure("output file is the input file");
+    }
+    auto file = std::make_unique<TextFileWriter>(path);
+    if (target.encoding == TextEncoding::Utf8)
+        file->writeRaw(kUtf8ByteOrderMark);
+    return file;
+}
+
+}  // namespace
+
+void writeSegments(const EntryTable& table, SegmentLength length, const SegmentTarget& target,
+                   std::int16_t& segmentNumber) {
+    double limitMinutes = length.minutes;
+    double limitSeconds = length.seconds;
+    std::unique_ptr<TextFileWriter> file = createOutput(target, segmentNumber);
+
+    for (std::size_t k = 1; k <= table.count;) {
+        double m = table.minutes[k];
+        const double s = table.seconds[k];
+        const double c = table.centis[k];
+        // Inside when before the limit's minute, or at it and not past its second; the
+        // hundredths take no part.
+        if (m < limitMinutes || (m == limitMinutes && s <= limitSeconds)) {
+            // Relative seconds are carried into the minutes by one step at most.
+            double relativeSeconds = s - limitSeconds + length.seconds;
+            if (relativeSeconds < 0) {
+                relativeSeconds += 60;
+                m -= 1;
+            } else if (relativeSeconds >= 60) {
+                relativeSeconds -= 60;
+                m += 1;
+            }
+            const double relativeMinutes = m - limitMinutes + length.minutes;
+            file->writeLine(outputLine(relativeMinutes, relativeSeconds, c, table.texts[k]));
+            ++k;
+            continue;
+        }
+        // Beyond the limit: the next file, and the same entry again against the next
+        // limit. A skipped segment leaves an empty file.
+        file->close();
+        if (segmentNumber == 32767)
+            throw JobFailure("too many output files");
+        ++segmentNumber;
+        file = createOutput(target, segmentNumber);
+        limitSeconds += length.seconds;
+        // Exactly 60 stays as it is; only more is folded into the minutes.
+        if (limitSeconds > 60) {
+            limitSeconds -= 60;
+            limitMinutes += 1;
+        }
+        limitMinutes += length.minutes;
+    }
+    file->close();
+}
+
+}  // namespace tesmoro

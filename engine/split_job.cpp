@@ -1,1 +1,168 @@
 #include "engine/split_job.h"
+
+#include <cmath>
+#include <exception>
+#include <system_error>
+
+#include "engine/entry_order.h"
+#include "engine/messages.h"
+#include "engine/segment_writer.h"
+#include "engine/tag_reader.h"
+#include "engine/text_conventions.h"
+#include "engine/text_file.h"
+
+namespace tesmoro {
+
+namespace {
+
+bool endsInLrc(const std::string& path) {
+    // Only the last three characters count, in any letter case: "songlrc" and ".LRC" pass.
+    if (path.size() < 3)
+        return false;
+    const std::string_view last = std::string_view(path).substr(path.size() - 3);
+    const char* expected = "lrc";
+    for (std::size_t i = 0; i < 3; ++i) {
+        const char c =
+            last[i] >= 'A' && last[i] <= 'Z' ? static_cast<char>(last[i] - 'A' + 'a') : last[i];
+        if (c != expected[i])
+            return false;
+    }
+    return true;
+}
+
+void ensureNotInput(const std::filesystem::path& path, const std::filesystem::path& input) {
+    std::error_code error;
+    if (std::filesystem::equivalent(path, input, error)) {
+        throw JobFailure("a file to create is the input file");
+    }
+}
+
+std::string_view nextLine(const std::vector<std::string_view>& lines, std::size_t& next) {
+    if (next >= lines.size())
+        throw JobFailure("scratch file ended early");
+    return lines[next++];
+}
+
+std::int16_t strictField(std::optional<std::int16_t> value) {
+    if (!value)
+        throw JobFailure("scratch field is not a 16-bit number");
+    return *value;
+}
+
+}  // namespace
+
+std::optional<std::string> checkSettings(const SplitSettings& settings) {
+    if (settings.inputPath.empty() || !endsInLrc(settings.inputPath)) {
+        return messages::kBadInputFile;
+    }
+    if (settings.namePrefix.empty())
+        return messages::kBadPrefix;
+    if (settings.outputFolder.empty())
+        return messages::kBadOutputFolder;
+
+    const double hours = lenientNumber(settings.hours);
+    const double minutes = lenientNumber(settings.minutes);
+    const double seconds = lenientNumber(settings.seconds);
+    // A length must be finite too: 1e999 reads as infinite, and 1e308 hours overflow
+    // once turned into minutes.
+    const SegmentLength length = segmentLength(settings.hours, settings.minutes, settings.seconds);
+    if (hours < 0 || minutes < 0 || seconds < 0 || !std::isfinite(length.minutes) ||
+        !std::isfinite(length.seconds)) {
+        return messages::kBadInterval;
+    }
+    // The seconds take no part: 0 h 1 min 59 s is too short, 0 h 2 min 0 s is not.
+    if (hours == 0 && minutes < 2)
+        return messages::kIntervalTooShort;
+    return std::nullopt;
+}
+
+std::filesystem::path scratchPath(const std::filesystem::path& directory, const std::string& name) {
+    constexpr auto separator = std::filesystem::path::preferred_separator;
+    std::filesystem::path::string_type text = directory.native();
+    // A root such as "/" already ends in the separator and gets no second one.
+    if (!text.empty() && text.back() != separator)
+        text += separator;
+    return std::filesystem::path(text) / name;
+}
+
+JobOutcome SplitJob::run(const SplitSettings& settings, EntryTable& table,
+                         std::int16_t& segmentNumber) {
+    if (const auto refusal = checkSettings(settings)) {
+        m_host.showMessage(MessageKind::Warning, *refusal);
+        return JobOutcome::Refused;
+    }
+    try {
+        split(settings, table, segmentNumber);
+    } catch (const std::exception&) {
+        // Every failure of a running split ends here; nothing is cleaned up, so the
+        // scratch files and the files already written stay for a look.
+        finish(MessageKind::Warning, messages::kJobFailed);
+        return JobOutcome::Failed;
+    }
+    finish(MessageKind::Information, messages::kJobCompleted);
+    return JobOutcome::Completed;
+}
+
+void SplitJob::split(const SplitSettings& settings, EntryTable& table,
+                     std::int16_t& segmentNumber) {
+    const std::filesystem::path input = pathFromUtf8(settings.inputPath);
+    const std::filesystem::path directory = m_host.programDirectory();
+    const std::filesystem::path scratch = scratchPath(directory, kScratchName);
+    const std::filesystem::path secondScratch = scratchPath(directory, kSecondScratchName);
+
+    const std::string content = readWholeFile(input);
+    ensureNotInput(scratch, input);
+    TextFileWriter scratchFile(scratch);
+    ensureNotInput(secondScratch, input);
+    TextFileWriter secondScratchFile(secondScratch);
+
+    // A file that starts with the UTF-8 byte-order mark is UTF-8; any other is GBK.
+    std::string_view text = content;
+    TextEncoding encoding = TextEncoding::Gbk;
+    if (text.starts_with(kUtf8ByteOrderMark)) {
+        encoding = TextEncoding::Utf8;
+        text.remove_prefix(kUtf8ByteOrderMark.size());
+    }
+    TagReader reader(scratchFile, encoding);
+    for (const std::string_view line : splitLines(text))
+        reader.readLine(line);
+    secondScratchFile.close();
+    scratchFile.close();
+
+    // Reload the records: minutes leniently (a number item " 65 " or digits), seconds
+    // and hundredths strictly.
+    const std::string records = readWholeFile(scratch);
+    const std::vector<std::string_view> lines = splitLines(records);
+    std::size_t next = 0;
+    table.count = 0;
+    for (std::size_t k = 1; k <= reader.entryCount(); ++k) {
+        if (k > EntryTable::kCapacity)
+            throw JobFailure("more entries than the table holds");
+        table.minutes[k] = strictField(strictInteger(lenientNumber(nextLine(lines, next))));
+        table.seconds[k] = strictField(strictInteger(nextLine(lines, next)));
+        table.centis[k] = strictField(strictInteger(nextLine(lines, next)));
+        table.texts[k] = std::string(nextLine(lines, next));
+        table.count = k;
+    }
+
+    orderEntries(table);
+    const SegmentTarget target{settings.outputFolder, settings.namePrefix, encoding, input};
+    writeSegments(table, segmentLength(settings.hours, settings.minutes, settings.seconds), target,
+                  segmentNumber);
+
+    std::error_code error;
+    std::filesystem::remove(scratch, error);
+    if (error)
+        throw JobFailure("cannot delete scratch file");
+    std::filesystem::remove(secondScratch, error);
+    if (error)
+        throw JobFailure("cannot delete scratch file");
+}
+
+void SplitJob::finish(MessageKind kind, const char* message) {
+    m_host.showMessage(kind, message);
+    m_host.closeMainWindow();
+    m_host.endProgram();
+}
+
+}  // namespace tesmoro

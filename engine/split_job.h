@@ -9,6 +9,7 @@
 
 #include "engine/entry_table.h"
 #include "engine/job_host.h"
+#include "engine/text_file.h"  // pathFromUtf8 for callers that hand over UTF-8 paths
 
 namespace tesmoro {
 
@@ -36,9 +37,6 @@ std::optional<std::string> checkSettings(const SplitSettings& settings);
 
 /// `directory` followed by one separator and `name`; no second separator after a root.
 std::filesystem::path scratchPath(const std::filesystem::path& directory, const std::string& name);
-
-/// A path from UTF-8 text.
-std::filesystem::path pathFromUtf8(const std::string& text);
 
 class SplitJob {
 public:

@@ -10,6 +10,8 @@
 
 namespace tesmoro {
 
+struct TagLayout;
+
 class TagReader {
 public:
     /// Records go to `scratch`; lines are cut into characters with `encoding`.
@@ -28,8 +30,7 @@ public:
     bool shortFormLatched() const { return m_shortFormLatch; }
 
 private:
-    struct Layout;
-    void writeRecords(const CharText& line, const Layout& layout);
+    void writeRecords(const CharText& line, const TagLayout& layout);
 
     TextFileWriter& m_scratch;
     TextEncoding m_encoding;

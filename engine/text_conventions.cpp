@@ -1,1 +1,348 @@
 #include "engine/text_conventions.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace tesmoro {
+
+namespace {
+
+unsigned char byteAt(std::string_view bytes, std::size_t i) {
+    return static_cast<unsigned char>(bytes[i]);
+}
+
+// Length of the well-formed UTF-8 sequence at the start of `bytes`, or 0 when the
+// bytes there are not one (overlong forms, surrogates and values past U+10FFFF
+// included).
+std::size_t utf8SequenceLength(std::string_view bytes) {
+    const unsigned char lead = byteAt(bytes, 0);
+    std::size_t length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0)
+            low = 0xA0;
+        if (lead == 0xED)
+            high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0)
+            low = 0x90;
+        if (lead == 0xF4)
+            high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (bytes.size() < length)
+        return 0;
+    for (std::size_t i = 1; i < length; ++i) {
+        const unsigned char b = byteAt(bytes, i);
+        const unsigned char min = i == 1 ? low : 0x80;
+        const unsigned char max = i == 1 ? high : 0xBF;
+        if (b < min || b > max)
+            return 0;
+    }
+    return length;
+}
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// Parses a decimal number text that from_chars rejects only for its range: an
+// overflow becomes an infinity of the right sign, an underflow a zero.
+double parseDecimal(std::string_view text) {
+    const bool negative = !text.empty() && text.front() == '-';
+    std::string_view unsigned_text = text;
+    if (!unsigned_text.empty() && (unsigned_text.front() == '-' || unsigned_text.front() == '+')) {
+        unsigned_text.remove_prefix(1);
+    }
+    double value = 0;
+    const auto [end, error] =
+        std::from_chars(unsigned_text.data(), unsigned_text.data() + unsigned_text.size(), value);
+    (void)end;
+    if (error == std::errc::result_out_of_range) {
+        // Out of range: decide between overflow and underflow from the decimal exponent.
+        long long exponent = 0;
+        bool seenNonZero = false;
+        bool inFraction = false;
+        long long magnitude = 0;  // position of the first nonzero digit relative to the point
+        std::size_t i = 0;
+        for (; i < unsigned_text.size(); ++i) {
+            const char c = unsigned_text[i];
+            if (c == '.') {
+                inFraction = true;
+            } else if (isDigit(c)) {
+                if (!seenNonZero && c != '0') {
+                    seenNonZero = true;
+                } else if (!seenNonZero && inFraction) {
+                    --magnitude;
+                }
+                if (seenNonZero && !inFraction)
+                    ++magnitude;
+            } else {
+                break;
+            }
+        }
+        if (i < unsigned_text.size()) {  // exponent part
+            ++i;
+            bool expNegative = false;
+            if (i < unsigned_text.size() && (unsigned_text[i] == '-' || unsigned_text[i] == '+')) {
+                expNegative = unsigned_text[i] == '-';
+                ++i;
+            }
+            for (; i < unsigned_text.size(); ++i) {
+                if (exponent < 100000000)
+                    exponent = exponent * 10 + (unsigned_text[i] - '0');
+            }
+            if (expNegative)
+                exponent = -exponent;
+        }
+        value = magnitude + exponent > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+    }
+    return negative ? -value : value;
+}
+
+}  // namespace
+
+std::size_t characterLength(std::string_view bytes, TextEncoding encoding) {
+    if (bytes.empty())
+        return 0;
+    const unsigned char lead = byteAt(bytes, 0);
+    if (lead < 0x80)
+        return 1;
+    if (encoding == TextEncoding::Utf8) {
+        const std::size_t length = utf8SequenceLength(bytes);
+        return length == 0 ? 1 : length;
+    }
+    if (lead >= 0x81 && lead <= 0xFE && bytes.size() >= 2) {
+        const unsigned char trail = byteAt(bytes, 1);
+        if ((trail >= 0x40 && trail <= 0x7E) || (trail >= 0x80 && trail <= 0xFE))
+            return 2;
+    }
+    return 1;
+}
+
+std::size_t characterCount(std::string_view bytes, TextEncoding encoding) {
+    std::size_t count = 0;
+    while (!bytes.empty()) {
+        bytes.remove_prefix(characterLength(bytes, encoding));
+        ++count;
+    }
+    return count;
+}
+
+CharText::CharText(std::string_view bytes, TextEncoding encoding) : m_bytes(bytes) {
+    m_starts.reserve(bytes.size() + 1);
+    std::size_t offset = 0;
+    while (offset < bytes.size()) {
+        m_starts.push_back(offset);
+        offset += characterLength(bytes.substr(offset), encoding);
+    }
+    m_starts.push_back(bytes.size());
+}
+
+std::string_view CharText::at(std::size_t position) const {
+    if (position < 1 || position > size())
+        return {};
+    return m_bytes.substr(m_starts[position - 1], m_starts[position] - m_starts[position - 1]);
+}
+
+bool CharText::is(std::size_t position, char ascii) const {
+    const std::string_view c = at(position);
+    return c.size() == 1 && c.front() == ascii;
+}
+
+std::string_view CharText::mid(std::size_t position, std::size_t count) const {
+    if (position < 1)
+        throw JobFailure("text position below 1");
+    if (position > size())
+        return {};
+    const std::size_t last = std::min(size(), position - 1 + count);
+    return m_bytes.substr(m_starts[position - 1], m_starts[last] - m_starts[position - 1]);
+}
+
+std::string_view CharText::from(std::size_t position) const {
+    if (position < 1)
+        throw JobFailure("text position below 1");
+    if (position > size())
+        return {};
+    return m_bytes.substr(m_starts[position - 1]);
+}
+
+std::vector<std::string_view> splitLines(std::string_view content) {
+    std::vector<std::string_view> lines;
+    std::size_t start = 0;
+    while (start < content.size()) {
+        const std::size_t end = content.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) {
+            lines.push_back(content.substr(start));
+            break;
+        }
+        lines.push_back(content.substr(start, end - start));
+        // "\r\n" is one line end; a lone "\r" or "\n" is one too.
+        start = end + 1;
+        if (content[end] == '\r' && start < content.size() && content[start] == '\n')
+            ++start;
+    }
+    return lines;
+}
+
+double lenientNumber(std::string_view text) {
+    std::string packed;
+    packed.reserve(text.size());
+    for (const char c : text) {
+        if (c != ' ' && c != '\t' && c != '\n')
+            packed.push_back(c);
+    }
+    // Longest beginning of the form [+-]digits[.digits][(E|e)[+-]digits].
+    std::size_t i = 0;
+    if (i < packed.size() && (packed[i] == '+' || packed[i] == '-'))
+        ++i;
+    std::size_t digits = 0;
+    while (i < packed.size() && isDigit(packed[i])) {
+        ++i;
+        ++digits;
+    }
+    if (i < packed.size() && packed[i] == '.') {
+        ++i;
+        while (i < packed.size() && isDigit(packed[i])) {
+            ++i;
+            ++digits;
+        }
+    }
+    if (digits == 0)
+        return 0;
+    std::size_t end = i;
+    if (i < packed.size() && (packed[i] == 'E' || packed[i] == 'e')) {
+        std::size_t j = i + 1;
+        if (j < packed.size() && (packed[j] == '+' || packed[j] == '-'))
+            ++j;
+        const std::size_t exponentStart = j;
+        while (j < packed.size() && isDigit(packed[j]))
+            ++j;
+        if (j > exponentStart)
+            end = j;
+    }
+    std::string number = packed.substr(0, end);
+    // from_chars wants digits before an exponent and no trailing point: "5." is 5, ".5" 0.5.
+    const std::size_t point = number.find('.');
+    if (point != std::string::npos) {
+        const bool digitBefore = point > 0 && isDigit(number[point - 1]);
+        const bool digitAfter = point + 1 < number.size() && isDigit(number[point + 1]);
+        if (!digitAfter)
+            number.erase(point, 1);
+        else if (!digitBefore)
+            number.insert(point, 1, '0');
+    }
+    return parseDecimal(number);
+}
+
+std::optional<std::int16_t> strictInteger(double value) {
+    if (std::isnan(value))
+        return std::nullopt;
+    // Half to even: 0.5 gives 0, 1.5 gives 2, 2.5 gives 2.
+    double rounded = std::round(value);
+    if (std::fabs(value - std::trunc(value)) == 0.5)
+        rounded = 2.0 * std::round(value / 2.0);
+    if (rounded < -32768.0 || rounded > 32767.0)
+        return std::nullopt;
+    return static_cast<std::int16_t>(rounded);
+}
+
+std::optional<std::int16_t> strictInteger(std::string_view text) {
+    while (!text.empty() && text.front() == ' ')
+        text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ')
+        text.remove_suffix(1);
+    // The whole rest must be [+-]digits[.digits] with at least one digit.
+    std::size_t i = 0;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        ++i;
+    std::size_t digits = 0;
+    while (i < text.size() && isDigit(text[i])) {
+        ++i;
+        ++digits;
+    }
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        while (i < text.size() && isDigit(text[i])) {
+            ++i;
+            ++digits;
+        }
+    }
+    if (digits == 0 || i != text.size())
+        return std::nullopt;
+    return strictInteger(lenientNumber(text));
+}
+
+std::string numberText(double value) {
+    if (std::isnan(value))
+        return "nan";
+    if (std::isinf(value))
+        return value < 0 ? "-inf" : "inf";
+    if (value == 0)
+        return "0";  // also -0
+    char buffer[64];
+    if (value == std::trunc(value) && std::fabs(value) < 1e15) {
+        const auto result =
+            std::to_chars(buffer, buffer + sizeof buffer, static_cast<long long>(value));
+        return std::string(buffer, result.ptr);
+    }
+    // 15 significant digits as d.dddddddddddddde±x, then written out without exponent.
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 14);
+    const std::string scientific(buffer, result.ptr);
+    const bool negative = scientific.front() == '-';
+    const std::size_t ePos = scientific.find('e');
+    std::string digits;
+    for (std::size_t i = negative ? 1 : 0; i < ePos; ++i) {
+        if (scientific[i] != '.')
+            digits.push_back(scientific[i]);
+    }
+    int exponent = 0;
+    std::from_chars(scientific.data() + ePos + 1 + (scientific[ePos + 1] == '+' ? 1 : 0),
+                    scientific.data() + scientific.size(), exponent);
+    while (digits.size() > 1 && digits.back() == '0')
+        digits.pop_back();
+
+    std::string text = negative ? "-" : "";
+    if (exponent >= 15 || exponent < -5) {
+        // Too large or too small for plain digits: 1E+15, 1.5E-07.
+        text += digits.substr(0, 1);
+        if (digits.size() > 1)
+            text += "." + digits.substr(1);
+        char exponentText[8];
+        const auto e = std::to_chars(exponentText, exponentText + sizeof exponentText,
+                                     exponent < 0 ? -exponent : exponent);
+        std::string exponentDigits(exponentText, e.ptr);
+        if (exponentDigits.size() < 2)
+            exponentDigits.insert(0, "0");
+        text += (exponent < 0 ? "E-" : "E+") + exponentDigits;
+        return text;
+    }
+    if (exponent < 0) {
+        text += "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+        return text;
+    }
+    const auto integerDigits = static_cast<std::size_t>(exponent) + 1;
+    if (digits.size() <= integerDigits) {
+        text += digits + std::string(integerDigits - digits.size(), '0');
+    } else {
+        text += digits.substr(0, integerDigits) + "." + digits.substr(integerDigits);
+    }
+    return text;
+}
+
+std::string numberItem(double value) {
+    std::string item = std::signbit(value) && value != 0 ? "" : " ";
+    item += numberText(value);
+    item += ' ';
+    return item;
+}
+
+}  // namespace tesmoro

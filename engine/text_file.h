@@ -8,6 +8,9 @@
 
 namespace tesmoro {
 
+/// A path from UTF-8 text (the front ends hand over paths as UTF-8).
+std::filesystem::path pathFromUtf8(std::string_view text);
+
 /// The whole content of a regular file. Throws JobFailure when it is missing, a folder
 /// or unreadable.
 std::string readWholeFile(const std::filesystem::path& path);

@@ -1,0 +1,38 @@
+// A JobHost that records what the split job asks of the outside.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/job_host.h"
+
+namespace tesmoro::testing {
+
+class RecordingJobHost : public JobHost {
+public:
+    explicit RecordingJobHost(std::filesystem::path programDirectory)
+        : m_programDirectory(std::move(programDirectory)) {}
+
+    struct Message {
+        MessageKind kind;
+        std::string text;
+    };
+
+    void showMessage(MessageKind kind, const std::string& text) override {
+        messages.push_back({kind, text});
+        events.push_back("message");
+    }
+    void closeMainWindow() override { events.push_back("close"); }
+    void endProgram() override { events.push_back("end"); }
+    std::filesystem::path programDirectory() const override { return m_programDirectory; }
+
+    std::vector<Message> messages;
+    std::vector<std::string> events;
+
+private:
+    std::filesystem::path m_programDirectory;
+};
+
+}  // namespace tesmoro::testing
