@@ -1,0 +1,54 @@
+# The Debian package: `cpack -G DEB` in a release build folder makes
+# tesmoro_<version>_<arch>.deb from what cmake/Install.cmake installs.
+include_guard(GLOBAL)
+
+set(CPACK_PACKAGE_NAME "tesmoro")
+set(CPACK_PACKAGE_VENDOR "Velkarn")
+set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
+set(CPACK_PACKAGE_CONTACT "Velkarn <support@velkarn.example>")
+set(CPACK_PACKAGE_HOMEPAGE_URL "https://www.velkarn.example/")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "cut an LRC lyrics file into files of a fixed playing time")
+# dpkg shows the long description as it is written: lines are kept under 80 columns
+# here, and an empty line separates the paragraphs.
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+    "Tesmoro cuts one LRC lyrics file (lines with time tags such as [01:23.45])"
+    "into numbered LRC files that each cover the same length of playing time,"
+    "chosen in hours, minutes and seconds. Every time tag is made relative to"
+    "the start of its own file, so the lyrics stay in step with a long"
+    "recording that an audio splitter cut into equal pieces."
+    "")
+if(TESMORO_INSTALLS_WINDOW)
+    string(APPEND CPACK_PACKAGE_DESCRIPTION
+           "\nThe package holds the window program tesmoro (its interface is in\n"
+           "Chinese) and the command-line program tesmoro-split.")
+else()
+    string(APPEND CPACK_PACKAGE_DESCRIPTION
+           "\nThis build holds the command-line program tesmoro-split only.")
+endif()
+set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
+set(CPACK_PACKAGE_CHECKSUM SHA256)
+set(CPACK_STRIP_FILES ON)
+
+if(NOT CPACK_GENERATOR)
+    set(CPACK_GENERATOR "DEB")
+endif()
+set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
+
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
+set(CPACK_DEBIAN_PACKAGE_SECTION "sound")
+set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# The libraries the programs link come from dpkg-shlibdeps (package dpkg-dev).
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+
+if(TESMORO_INSTALLS_WINDOW)
+    # Qt loads its platform plugin at run time, so dpkg-shlibdeps cannot see it, and
+    # Debian's Qt only recommends it: without it the window cannot open at all.
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+    # A Chinese font for the interface texts, and Qt's own Chinese texts for the
+    # buttons of its message boxes.
+    set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wqy-microhei | fonts-noto-cjk, qt6-translations-l10n")
+endif()
+
+include(CPack)
