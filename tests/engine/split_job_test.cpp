@@ -1,1 +1,291 @@
+#include "engine/split_job.h"
+
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/messages.h"
+#include "tests/support/recording_job_host.h"
+#include "tests/support/temp_folder.h"
+
+namespace tesmoro {
+namespace {
+
+using testing::readFile;
+using testing::RecordingJobHost;
+using testing::TempFolder;
+using testing::writeFile;
+
+TEST(SettingsChecks, RefuseWithTheFirstFailingCheck) {
+    struct Case {
+        const char* name;
+        SplitSettings settings;
+        std::optional<std::string> message;
+    };
+    const auto settings = [](std::string input, std::string folder, std::string prefix,
+                             std::string hours = "0", std::string minutes = "30",
+                             std::string seconds = "0") {
+        return SplitSettings{input, folder, prefix, hours, minutes, seconds};
+    };
+    const Case cases[] = {
+        {"all fine", settings("/a/song.lrc", "/a/", "song"), std::nullopt},
+        {"empty input", settings("", "/a/", "song"), messages::kBadInputFile},
+        {"everything empty", settings("", "", "", "-1"), messages::kBadInputFile},
+        {"wrong extension", settings("/a/song.txt", "/a/", "song"), messages::kBadInputFile},
+        {"lrc without a dot passes", settings("/a/songlrc", "/a/", "song"), std::nullopt},
+        {"upper case passes", settings("/a/SONG.LRC", "/a/", "song"), std::nullopt},
+        {"shorter than lrc", settings("rc", "/a/", "song"), messages::kBadInputFile},
+        {"empty prefix", settings("/a/song.lrc", "", "", "-1"), messages::kBadPrefix},
+        {"empty folder", settings("/a/song.lrc", "", "song", "-1"), messages::kBadOutputFolder},
+        {"negative hours", settings("/a/s.lrc", "/a/", "s", "-1"), messages::kBadInterval},
+        {"negative minutes", settings("/a/s.lrc", "/a/", "s", "0", "-1"), messages::kBadInterval},
+        {"negative seconds", settings("/a/s.lrc", "/a/", "s", "1", "0", "-1"),
+         messages::kBadInterval},
+        {"infinite hours", settings("/a/s.lrc", "/a/", "s", "1e999"), messages::kBadInterval},
+        {"infinite seconds", settings("/a/s.lrc", "/a/", "s", "0", "2", "1e999"),
+         messages::kBadInterval},
+        {"hours whose minutes overflow", settings("/a/s.lrc", "/a/", "s", "1e308"),
+         messages::kBadInterval},
+        {"one minute 59", settings("/a/s.lrc", "/a/", "s", "0", "1", "59"),
+         messages::kIntervalTooShort},
+        {"300 seconds alone", settings("/a/s.lrc", "/a/", "s", "0", "0", "300"),
+         messages::kIntervalTooShort},
+        {"two minutes", settings("/a/s.lrc", "/a/", "s", "0", "2", "0"), std::nullopt},
+        {"one hour", settings("/a/s.lrc", "/a/", "s", "1", "0", "0"), std::nullopt},
+        {"letters read as 0", settings("/a/s.lrc", "/a/", "s", "abc", "2", "0"), std::nullopt},
+        {"letters in minutes read as 0", settings("/a/s.lrc", "/a/", "s", "0", "abc", "0"),
+         messages::kIntervalTooShort},
+        {"tiny hours pass", settings("/a/s.lrc", "/a/", "s", "0.0001", "0", "0"), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(checkSettings(c.settings), c.message);
+    }
+}
+
+TEST(ScratchPath, AddsOneSeparatorUnlessTheFolderEndsInOne) {
+    EXPECT_EQ(scratchPath("/opt/tesmoro", "lrccon.tmp"), "/opt/tesmoro/lrccon.tmp");
+    EXPECT_EQ(scratchPath("/opt/tesmoro/", "lrccon.tmp"), "/opt/tesmoro/lrccon.tmp");
+    EXPECT_EQ(scratchPath("/", "lrccon2.tmp"), "/lrccon2.tmp");
+}
+
+class SplitJobTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::filesystem::create_directory(m_folder / "program");
+        std::filesystem::create_directory(m_folder / "out");
+        m_settings.inputPath = (m_folder / "in.lrc").string();
+        m_settings.outputFolder = (m_folder / "out").string() + "/";
+        m_settings.namePrefix = "p";
+        m_settings.minutes = "2";
+    }
+
+    JobOutcome run() { return SplitJob(m_host).run(m_settings, *m_table, m_segmentNumber); }
+
+    std::filesystem::path scratch() const { return m_folder / "program" / "lrccon.tmp"; }
+    std::filesystem::path secondScratch() const { return m_folder / "program" / "lrccon2.tmp"; }
+    std::filesystem::path output(int n) const {
+        return m_folder / "out" / ("p" + std::to_string(n) + ".lrc");
+    }
+    std::vector<std::string> outputNames() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(m_folder / "out")) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    void expectFailed(JobOutcome outcome) {
+        EXPECT_EQ(outcome, JobOutcome::Failed);
+        ASSERT_EQ(m_host.messages.size(), 1u);
+        EXPECT_EQ(m_host.messages[0].kind, MessageKind::Warning);
+        EXPECT_EQ(m_host.messages[0].text, messages::kJobFailed);
+        EXPECT_EQ(m_host.events, (std::vector<std::string>{"message", "close", "end"}));
+    }
+
+    TempFolder m_folder;
+    RecordingJobHost m_host{m_folder / "program"};
+    std::unique_ptr<EntryTable> m_table = std::make_unique<EntryTable>();
+    std::int16_t m_segmentNumber = 1;
+    SplitSettings m_settings;
+};
+
+TEST_F(SplitJobTest, SplitsOrdersAndCleansUp) {
+    const std::string input =
+        "[ti:Song]\r\n"
+        "[ar:Singer]\r\n"
+        "[02:10.00][00:05.50]Refrain\r\n"
+        "[00:01.00]\xC4\xE3\xBA\xC3\r\n"
+        "\r\n"
+        "[04:30.25]End\r\n";
+    writeFile(m_folder / "in.lrc", input);
+
+    EXPECT_EQ(run(), JobOutcome::Completed);
+
+    EXPECT_EQ(outputNames(), (std::vector<std::string>{"p1.lrc", "p2.lrc", "p3.lrc"}));
+    EXPECT_EQ(readFile(output(1)), "[00:01.00]\xC4\xE3\xBA\xC3\r\n[00:05.50]Refrain\r\n");
+    EXPECT_EQ(readFile(output(2)), "[00:10.00]Refrain\r\n");
+    EXPECT_EQ(readFile(output(3)), "[00:30.25]End\r\n");
+    EXPECT_EQ(m_segmentNumber, 3);
+    EXPECT_FALSE(std::filesystem::exists(scratch()));
+    EXPECT_FALSE(std::filesystem::exists(secondScratch()));
+    ASSERT_EQ(m_host.messages.size(), 1u);
+    EXPECT_EQ(m_host.messages[0].kind, MessageKind::Information);
+    EXPECT_EQ(m_host.messages[0].text, messages::kJobCompleted);
+    EXPECT_EQ(m_host.events, (std::vector<std::string>{"message", "close", "end"}));
+    EXPECT_EQ(readFile(m_folder / "in.lrc"), input);
+}
+
+TEST_F(SplitJobTest, RefusedSettingsTouchNothing) {
+    writeFile(m_folder / "in.lrc", "[00:01.00]a\r\n");
+    m_settings.namePrefix = "";
+    m_table->count = 7;
+
+    EXPECT_EQ(run(), JobOutcome::Refused);
+
+    ASSERT_EQ(m_host.messages.size(), 1u);
+    EXPECT_EQ(m_host.messages[0].kind, MessageKind::Warning);
+    EXPECT_EQ(m_host.messages[0].text, messages::kBadPrefix);
+    EXPECT_EQ(m_host.events, std::vector<std::string>{"message"});
+    EXPECT_EQ(m_table->count, 7u);
+    EXPECT_EQ(m_segmentNumber, 1);
+    EXPECT_TRUE(outputNames().empty());
+    EXPECT_FALSE(std::filesystem::exists(scratch()));
+}
+
+TEST_F(SplitJobTest, InputWithoutTagsGivesOneEmptyFile) {
+    writeFile(m_folder / "in.lrc", "just words\r\n[ti:x]\r\n");
+    EXPECT_EQ(run(), JobOutcome::Completed);
+    EXPECT_EQ(outputNames(), std::vector<std::string>{"p1.lrc"});
+    EXPECT_EQ(readFile(output(1)), "");
+    EXPECT_FALSE(std::filesystem::exists(scratch()));
+}
+
+TEST_F(SplitJobTest, LineFeedAloneEndsALine) {
+    writeFile(m_folder / "in.lrc", "[00:01.00]a\n[00:02.00]b\n\n[02:30.00]c\n");
+    EXPECT_EQ(run(), JobOutcome::Completed);
+    EXPECT_EQ(readFile(output(1)), "[00:01.00]a\r\n[00:02.00]b\r\n");
+    EXPECT_EQ(readFile(output(2)), "[00:30.00]c\r\n");
+}
+
+TEST_F(SplitJobTest, Utf8WithByteOrderMarkKeepsItsTagsAndMark) {
+    // "[00:01.00]你]" : in UTF-8 the bracket is the 12th character, and it ends the line.
+    writeFile(m_folder / "in.lrc",
+              "\xEF\xBB\xBF[00:01.00]\xE4\xBD\xA0]\r\n[05:00.00]\xE5\xA5\xBD\r\n");
+    EXPECT_EQ(run(), JobOutcome::Completed);
+    EXPECT_EQ(readFile(output(1)), "\xEF\xBB\xBF[00:01.00]\xE4\xBD\xA0] \r\n");
+    EXPECT_EQ(readFile(output(2)), "\xEF\xBB\xBF");
+    EXPECT_EQ(readFile(output(3)), "\xEF\xBB\xBF[01:00.00]\xE5\xA5\xBD\r\n");
+}
+
+TEST_F(SplitJobTest, BytesThatAreNoCharacterPassUnchanged) {
+    const std::string odd = "\x81\xFF\x80\xFE";
+    writeFile(m_folder / "in.lrc", "[00:01.00]" + odd + "\r\n");
+    EXPECT_EQ(run(), JobOutcome::Completed);
+    EXPECT_EQ(readFile(output(1)), "[00:01.00]" + odd + "\r\n");
+}
+
+TEST_F(SplitJobTest, MissingInputFailsBeforeAnyScratchFile) {
+    expectFailed(run());
+    EXPECT_FALSE(std::filesystem::exists(scratch()));
+    EXPECT_FALSE(std::filesystem::exists(secondScratch()));
+}
+
+TEST_F(SplitJobTest, FolderAsInputFailsBeforeAnyScratchFile) {
+    std::filesystem::create_directory(m_folder / "in.lrc");
+    expectFailed(run());
+    EXPECT_FALSE(std::filesystem::exists(scratch()));
+}
+
+TEST_F(SplitJobTest, MissingOutputFolderLeavesBothScratchFiles) {
+    writeFile(m_folder / "in.lrc", "[00:01.00]a\r\n[00:02.00]\r\n");
+    m_settings.outputFolder = (m_folder / "missing").string() + "/";
+    expectFailed(run());
+    EXPECT_EQ(readFile(scratch()), "00\r\n01\r\n00\r\na\r\n00\r\n02\r\n00\r\n \r\n");
+    EXPECT_EQ(readFile(secondScratch()), "");
+}
+
+TEST_F(SplitJobTest, MoreThan5000EntriesFailWithoutOutput) {
+    std::string input;
+    for (int k = 0; k < 5001; ++k)
+        input += "[00:01.00]x\r\n";
+    writeFile(m_folder / "in.lrc", input);
+    expectFailed(run());
+    EXPECT_TRUE(outputNames().empty());
+    // The scratch file holds all 5001 records.
+    EXPECT_EQ(readFile(scratch()).size(), 5001u * std::string("00\r\n01\r\n00\r\nx\r\n").size());
+    EXPECT_TRUE(std::filesystem::exists(secondScratch()));
+}
+
+TEST_F(SplitJobTest, ExactlyFiveThousandEntriesFit) {
+    std::string input;
+    for (int k = 0; k < 5000; ++k)
+        input += "[00:01.00]x\r\n";
+    writeFile(m_folder / "in.lrc", input);
+    EXPECT_EQ(run(), JobOutcome::Completed);
+}
+
+TEST_F(SplitJobTest, LoneBracketLineFailsAndKeepsEarlierRecords) {
+    writeFile(m_folder / "in.lrc", "[00:01.00]a\r\n[\r\n[00:02.00]b\r\n");
+    expectFailed(run());
+    EXPECT_EQ(readFile(scratch()), "00\r\n01\r\n00\r\na\r\n");
+    EXPECT_TRUE(outputNames().empty());
+}
+
+TEST_F(SplitJobTest, FieldsThatAreNoNumbersFailOnReload) {
+    struct Case {
+        const char* name;
+        std::string input;
+        bool fails;
+    };
+    const Case cases[] = {
+        {"letters in seconds", "[00:ab.00]x\r\n", true},
+        {"letters in hundredths", "[00:01.x0]x\r\n", true},
+        {"text starting with a bracket", "[00:01.00][ruby]x\r\n", true},
+        {"letters in minutes read leniently", "[0a:01.00]x\r\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        std::filesystem::create_directory(folder / "out");
+        writeFile(folder / "in.lrc", c.input);
+        RecordingJobHost host(folder.path());
+        SplitSettings settings{
+            (folder / "in.lrc").string(), folder.folderText() + "out/", "p", "0", "2", "0"};
+        auto table = std::make_unique<EntryTable>();
+        std::int16_t segmentNumber = 1;
+        const JobOutcome outcome = SplitJob(host).run(settings, *table, segmentNumber);
+        EXPECT_EQ(outcome, c.fails ? JobOutcome::Failed : JobOutcome::Completed);
+    }
+}
+
+TEST_F(SplitJobTest, NeverWritesOverTheInput) {
+    // The input sits where the first output would go, reached through "./".
+    const std::string input = "[00:01.00]a\r\n";
+    writeFile(m_folder / "out" / "p1.lrc", input);
+    m_settings.inputPath = (m_folder / "out" / "p1.lrc").string();
+    m_settings.outputFolder = (m_folder / "out").string() + "/./";
+    expectFailed(run());
+    EXPECT_EQ(readFile(m_folder / "out" / "p1.lrc"), input);
+}
+
+TEST_F(SplitJobTest, NeverTruncatesAnInputThatIsTheScratchFile) {
+    const std::string input = "[00:01.00]a\r\n";
+    writeFile(scratch(), input);
+    std::filesystem::create_symlink(scratch(), m_folder / "link.lrc");
+    m_settings.inputPath = (m_folder / "link.lrc").string();
+    expectFailed(run());
+    EXPECT_EQ(readFile(scratch()), input);
+}
+
+TEST_F(SplitJobTest, ScratchFilesAtAFolderRoot) {
+    // The job asks the host for the folder every time and forms both names the same way.
+    RecordingJobHost rootHost("/");
+    EXPECT_EQ(scratchPath(rootHost.programDirectory(), kScratchName), "/lrccon.tmp");
+    EXPECT_EQ(scratchPath(rootHost.programDirectory(), kSecondScratchName), "/lrccon2.tmp");
+}
+
+}  // namespace
+}  // namespace tesmoro
