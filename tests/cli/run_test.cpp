@@ -1,0 +1,256 @@
+#include "cli/run.h"
+
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "cli/parse_args.h"
+#include "engine/messages.h"
+#include "tests/cli/test_files.h"
+
+namespace tesmoro::cli {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::fileNames;
+using testing::readBytes;
+using testing::TempFolder;
+using testing::writeBytes;
+
+const std::set<std::string> kBothScratchFiles = {"lrccon.tmp", "lrccon2.tmp"};
+
+// Two entries two minutes apart, so a split at 2 minutes gives two files.
+constexpr const char* kTwoEntries = "[00:10.00]a\r\n[02:30.00]b\r\n";
+
+struct NamesCase {
+    const char* name;
+    std::string input;
+    std::string workingDirectory;
+    std::optional<OutputNames> expected;
+};
+
+TEST(DeriveOutputNamesFromInput, MakesInputAbsoluteAndNormalBeforeDeriving) {
+    const NamesCase cases[] = {
+        {"a bare name lies in the working directory", "a.lrc", "/w", OutputNames{"/w/", "a"}},
+        {"./ is dropped", "./a.lrc", "/w", OutputNames{"/w/", "a"}},
+        {"a working directory with a trailing separator", "a.lrc", "/w/", OutputNames{"/w/", "a"}},
+        {"a subfolder", "sub/a.lrc", "/w", OutputNames{"/w/sub/", "a"}},
+        {".. goes up without looking at the disk", "../x/./b.lrc", "/w/d",
+         OutputNames{"/w/x/", "b"}},
+        {"an absolute input ignores the working directory", "/m/song.LRC", "/w",
+         OutputNames{"/m/", "song"}},
+        {"an absolute input is normalised too", "/m//n/../song.lrc", "/w",
+         OutputNames{"/m/", "song"}},
+        {"a file in the root", "/a.lrc", "/w", OutputNames{"/", "a"}},
+        {"only the last dot counts", "/m/my.song.txt", "/w", OutputNames{"/m/", "my.song"}},
+        {"nothing before the dot gives an empty prefix", "/m/.lrc", "/w", OutputNames{"/m/", ""}},
+        {"Chinese names count characters", "/歌词/第一首.lrc", "/w",
+         OutputNames{"/歌词/", "第一首"}},
+        {"no dot and three characters at the end", "/m/songlrc", "/w", std::nullopt},
+        {"a four-character extension", "/m/song.lrc2", "/w", std::nullopt},
+        {"without a working directory a relative input stays relative", "a.lrc", "",
+         OutputNames{"", "a"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto names = deriveOutputNamesFromInput(c.input, c.workingDirectory);
+        ASSERT_EQ(names.has_value(), c.expected.has_value());
+        if (names) {
+            EXPECT_EQ(names->folder, c.expected->folder);
+            EXPECT_EQ(names->prefix, c.expected->prefix);
+        }
+    }
+}
+
+/// Runs run() in-process on files in a fresh temporary folder: the input lives in
+/// work/, outputs go to out/ and scratch files to scratch/.
+class RunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directory(work());
+        fs::create_directory(outFolder());
+        fs::create_directory(scratch());
+        writeBytes(input(), kTwoEntries);
+    }
+
+    fs::path work() const { return m_temp.path() / "work"; }
+    fs::path outFolder() const { return m_temp.path() / "out"; }
+    fs::path scratch() const { return m_temp.path() / "scratch"; }
+    fs::path input() const { return work() / "song.lrc"; }
+    std::string outArg() const { return outFolder().string() + "/"; }
+
+    ExitCode runWith(const std::vector<std::string>& args) {
+        m_out.str("");
+        m_err.str("");
+        return run(
+            args,
+            [this] {
+                ++m_scratchAsked;
+                return scratch();
+            },
+            m_out, m_err);
+    }
+
+    TempFolder m_temp;
+    std::ostringstream m_out;
+    std::ostringstream m_err;
+    int m_scratchAsked = 0;
+};
+
+TEST_F(RunTest, CompletedSplitReportsOnStandardOutput) {
+    EXPECT_EQ(runWith({"-o", outArg(), "-p", "part", "-M", "2", input().string()}),
+              ExitCode::Completed);
+    EXPECT_EQ(m_out.str(), std::string(messages::kJobCompleted) + "\n");
+    EXPECT_EQ(m_err.str(), "");
+    EXPECT_EQ(fileNames(outFolder()), (std::set<std::string>{"part1.lrc", "part2.lrc"}));
+    EXPECT_EQ(readBytes(outFolder() / "part2.lrc"), "[00:30.00]b\r\n");
+    EXPECT_EQ(fileNames(scratch()), std::set<std::string>{});
+    EXPECT_EQ(m_scratchAsked, 1);
+}
+
+struct DerivedCase {
+    const char* name;
+    std::vector<std::string> options;
+    const char* folder;  // "work" or "out"
+    std::set<std::string> outputs;
+};
+
+TEST_F(RunTest, DerivesOnlyWhatIsNotGiven) {
+    const DerivedCase cases[] = {
+        {"both derived", {}, "work", {"song1.lrc", "song2.lrc"}},
+        {"folder given, prefix derived", {"-o", "OUT"}, "out", {"song1.lrc", "song2.lrc"}},
+        {"prefix given, folder derived", {"-p", "x"}, "work", {"x1.lrc", "x2.lrc"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args;
+        for (const std::string& option : c.options) {
+            args.push_back(option == "OUT" ? outArg() : option);
+        }
+        args.insert(args.end(), {"-M", "2", input().string()});
+        ASSERT_EQ(runWith(args), ExitCode::Completed) << m_err.str();
+
+        const fs::path folder = std::string(c.folder) == "work" ? work() : outFolder();
+        std::set<std::string> found = fileNames(folder);
+        found.erase("song.lrc");
+        EXPECT_EQ(found, c.outputs);
+        for (const std::string& name : c.outputs) {
+            fs::remove(folder / name);
+        }
+    }
+}
+
+struct RefusalCase {
+    const char* name;
+    std::vector<std::string> args;  // "IN" stands for the input file, "OUT" for out/
+    const char* message;
+};
+
+TEST_F(RunTest, RefusedSettingsReportTheCheckOnStandardErrorAndTouchNothing) {
+    const RefusalCase cases[] = {
+        {"input not named .lrc", {"-o", "OUT", "-p", "p", "/x/notes.txt"}, messages::kBadInputFile},
+        {"empty input", {"-o", "OUT", "-p", "p", ""}, messages::kBadInputFile},
+        {"empty prefix given", {"-o", "OUT", "-p", "", "IN"}, messages::kBadPrefix},
+        {"empty folder given", {"-o", "", "-p", "p", "IN"}, messages::kBadOutputFolder},
+        {"nothing derived from a name without a dot", {"/x/lrc"}, messages::kBadPrefix},
+        {"nothing derived, prefix given", {"-p", "p", "/x/lrc"}, messages::kBadOutputFolder},
+        {"an empty prefix derived from .lrc", {"/x/.lrc"}, messages::kBadPrefix},
+        {"negative hours", {"-H", "-1", "IN"}, messages::kBadInterval},
+        {"negative seconds", {"-S", "-0.5", "IN"}, messages::kBadInterval},
+        {"infinite minutes", {"-M", "1e999", "IN"}, messages::kBadInterval},
+        {"hours whose minutes overflow", {"-H", "1e308", "IN"}, messages::kBadInterval},
+        {"under 2 minutes", {"-M", "1", "-S", "59", "IN"}, messages::kIntervalTooShort},
+        {"hours that read as 0", {"-H", "abc", "-M", "1.9", "IN"}, messages::kIntervalTooShort},
+        {"seconds do not count", {"-M", "0", "-S", "300", "IN"}, messages::kIntervalTooShort},
+        {"the first failing check speaks",
+         {"-o", "", "-p", "", "-H", "-1", "/x/a.txt"},
+         messages::kBadInputFile},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args;
+        for (const std::string& arg : c.args) {
+            args.push_back(arg == "IN" ? input().string() : arg == "OUT" ? outArg() : arg);
+        }
+        m_scratchAsked = 0;
+        EXPECT_EQ(runWith(args), ExitCode::SettingRefused);
+        EXPECT_EQ(m_out.str(), "");
+        EXPECT_EQ(m_err.str(), std::string(c.message) + "\n");
+        EXPECT_EQ(m_scratchAsked, 0);
+        EXPECT_EQ(fileNames(outFolder()), std::set<std::string>{});
+        EXPECT_EQ(fileNames(work()), std::set<std::string>{"song.lrc"});
+        EXPECT_EQ(readBytes(input()), kTwoEntries);
+    }
+}
+
+TEST_F(RunTest, MissingInputFailsWithoutScratchFiles) {
+    EXPECT_EQ(runWith({"-o", outArg(), "-p", "p", (work() / "missing.lrc").string()}),
+              ExitCode::JobFailed);
+    EXPECT_EQ(m_out.str(), "");
+    EXPECT_EQ(m_err.str(), std::string(messages::kJobFailed) + "\n");
+    EXPECT_EQ(fileNames(scratch()), std::set<std::string>{});
+    EXPECT_EQ(fileNames(outFolder()), std::set<std::string>{});
+}
+
+TEST_F(RunTest, MissingOutputFolderFailsAndLeavesBothScratchFiles) {
+    EXPECT_EQ(runWith({"-o", (outFolder() / "missing").string() + "/", "-p", "p", "-M", "2",
+                       input().string()}),
+              ExitCode::JobFailed);
+    EXPECT_EQ(m_out.str(), "");
+    EXPECT_EQ(m_err.str(), std::string(messages::kJobFailed) + "\n");
+    EXPECT_EQ(fileNames(scratch()), kBothScratchFiles);
+}
+
+TEST_F(RunTest, HelpAndVersionGoToStandardOutput) {
+    EXPECT_EQ(runWith({"--help"}), ExitCode::Completed);
+    EXPECT_EQ(m_out.str(), helpText());
+    EXPECT_EQ(m_err.str(), "");
+
+    EXPECT_EQ(runWith({"--version"}), ExitCode::Completed);
+    EXPECT_EQ(m_out.str(), "tesmoro-split 1.0.0.0\n");
+    EXPECT_EQ(m_err.str(), "");
+    EXPECT_EQ(m_scratchAsked, 0);
+}
+
+TEST_F(RunTest, BadCommandLinesExplainOnStandardError) {
+    const std::vector<std::string> cases[] = {
+        {}, {"-x", "a.lrc"}, {"a.lrc", "b.lrc"}, {"a.lrc", "-M"}, {"--frobnicate"},
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(::testing::PrintToString(args));
+        EXPECT_EQ(runWith(args), ExitCode::BadCommandLine);
+        EXPECT_EQ(m_out.str(), "");
+        const std::string expected = "tesmoro-split: " + parseArgs(args).error + "\n" +
+                                     std::string(usageLine()) + "\n" +
+                                     "Try 'tesmoro-split --help' for more information.\n";
+        EXPECT_EQ(m_err.str(), expected);
+    }
+    EXPECT_EQ(m_scratchAsked, 0);
+}
+
+TEST_F(RunTest, UnwritableStandardOutputIsAFailure) {
+    m_out.setstate(std::ios::badbit);
+    EXPECT_EQ(run(
+                  {"--version"}, [] { return fs::path(); }, m_out, m_err),
+              ExitCode::JobFailed);
+    EXPECT_EQ(m_err.str(), "tesmoro-split: cannot write to standard output\n");
+
+    // The split itself is done and its files stay; only the report is missing.
+    std::ostringstream out;
+    std::ostringstream err;
+    out.setstate(std::ios::badbit);
+    EXPECT_EQ(run(
+                  {"-o", outArg(), "-p", "p", "-M", "2", input().string()},
+                  [this] { return scratch(); }, out, err),
+              ExitCode::JobFailed);
+    EXPECT_EQ(err.str(), "tesmoro-split: cannot write to standard output\n");
+    EXPECT_EQ(fileNames(outFolder()), (std::set<std::string>{"p1.lrc", "p2.lrc"}));
+}
+
+}  // namespace
+}  // namespace tesmoro::cli

@@ -1,0 +1,261 @@
+// End-to-end tests of the real tesmoro-split program. Each test copies the program into
+// its own temporary folder, so its scratch files land there and tests can run in
+// parallel without meeting each other's lrccon.tmp.
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/messages.h"
+#include "tests/cli/child_process.h"
+#include "tests/cli/test_files.h"
+
+namespace tesmoro::cli {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::cliData;
+using testing::expectSameFiles;
+using testing::fileNames;
+using testing::ProcessResult;
+using testing::readBytes;
+using testing::runProgram;
+using testing::sameBytes;
+using testing::TempFolder;
+
+const std::set<std::string> kNoFiles;
+const std::set<std::string> kBothScratchFiles = {"lrccon.tmp", "lrccon2.tmp"};
+
+std::string line(const char* message) {
+    return std::string(message) + "\n";
+}
+
+/// bin/ holds the copied program and therefore its scratch files, work/ is the working
+/// directory, out/ the output folder.
+class SplitBinary : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const fs::path& folder : {bin(), work(), outFolder(), capture()}) {
+            fs::create_directory(folder);
+        }
+        fs::copy_file(TESMORO_SPLIT_BINARY, program());
+        fs::permissions(program(), fs::perms::owner_all, fs::perm_options::add);
+    }
+
+    fs::path bin() const { return m_temp.path() / "bin"; }
+    fs::path work() const { return m_temp.path() / "work"; }
+    fs::path outFolder() const { return m_temp.path() / "out"; }
+    fs::path capture() const { return m_temp.path() / "capture"; }
+    fs::path program() const { return bin() / "tesmoro-split"; }
+    std::string outArg() const { return outFolder().string() + "/"; }
+
+    /// Copies a fixture into work/ under `name`; gives its path.
+    fs::path placeInput(const fs::path& fixture, const std::string& name = "song.lrc") const {
+        fs::copy_file(fixture, work() / name);
+        return work() / name;
+    }
+
+    ProcessResult split(const std::vector<std::string>& args) const {
+        return runProgram(program(), args, work(), capture());
+    }
+
+    /// Files in bin/ other than the program: the scratch files left behind.
+    std::set<std::string> scratchFiles() const {
+        std::set<std::string> names = fileNames(bin());
+        names.erase("tesmoro-split");
+        return names;
+    }
+
+    TempFolder m_temp;
+};
+
+struct SplitCase {
+    const char* name;
+    const char* input;     // under tests/data
+    const char* expected;  // folder under tests/data
+    std::vector<std::string> options;
+};
+
+TEST_F(SplitBinary, WritesTheExpectedSegmentFiles) {
+    const SplitCase cases[] = {
+        {"GBK text with CR LF line ends",
+         "cli/gbk-crlf/input.lrc",
+         "cli/gbk-crlf/expected",
+         {"-M", "2"}},
+        {"LF-only line ends give the same files",
+         "cli/lf-only/input.lrc",
+         "cli/gbk-crlf/expected",
+         {"-M", "2"}},
+        {"UTF-8 with byte-order mark marks every output, the empty one too",
+         "cli/utf8-bom/input.lrc",
+         "cli/utf8-bom/expected",
+         {"--minutes=2"}},
+        {"the shipped sample with the default length",
+         "sample/sample.lrc",
+         "cli/sample/expected",
+         {"-p", "sample"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path fixture = fs::path(TESMORO_TEST_DATA_DIR) / c.input;
+        const fs::path input = work() / "song.lrc";
+        fs::remove(input);
+        fs::copy_file(fixture, input);
+        for (const std::string& name : fileNames(outFolder())) {
+            fs::remove(outFolder() / name);
+        }
+
+        std::vector<std::string> args = {"-o", outArg(), "-p", "song"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back(input.string());
+        const ProcessResult result = split(args);
+
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(result.out, line(messages::kJobCompleted));
+        EXPECT_EQ(result.err, "");
+        expectSameFiles(outFolder(), fs::path(TESMORO_TEST_DATA_DIR) / c.expected);
+        EXPECT_EQ(scratchFiles(), kNoFiles);
+        EXPECT_TRUE(sameBytes(readBytes(input), readBytes(fixture))) << "input altered";
+    }
+}
+
+TEST_F(SplitBinary, DerivesFolderAndPrefixFromARelativeInput) {
+    const std::vector<std::string> spellings = {"song.lrc", "./song.lrc", "sub/../song.lrc"};
+    fs::create_directory(work() / "sub");
+    const fs::path input = placeInput(cliData("gbk-crlf/input.lrc"));
+    for (const std::string& spelling : spellings) {
+        SCOPED_TRACE(spelling);
+        const ProcessResult result = split({"-M", "2", spelling});
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(result.out, line(messages::kJobCompleted));
+        expectSameFiles(work(), cliData("gbk-crlf/expected"), {"song.lrc"});
+        EXPECT_TRUE(sameBytes(readBytes(input), readBytes(cliData("gbk-crlf/input.lrc"))));
+        for (const char* name : {"song1.lrc", "song2.lrc", "song3.lrc", "song4.lrc"}) {
+            fs::remove(work() / name);
+        }
+    }
+}
+
+TEST_F(SplitBinary, InputStartingWithADashAfterDoubleDash) {
+    placeInput(cliData("gbk-crlf/input.lrc"), "-song.lrc");
+    const ProcessResult result = split({"-M", "2", "--", "-song.lrc"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(fileNames(work()), (std::set<std::string>{"-song.lrc", "-song1.lrc", "-song2.lrc",
+                                                        "-song3.lrc", "-song4.lrc"}));
+}
+
+struct RefusalCase {
+    const char* name;
+    std::vector<std::string> args;  // "IN" is the input file, "OUT" the output folder
+    const char* message;
+};
+
+TEST_F(SplitBinary, RefusedSettingsExitWithTwoAndCreateNothing) {
+    const RefusalCase cases[] = {
+        {"input not named .lrc", {"-o", "OUT", "-p", "p", "song.txt"}, messages::kBadInputFile},
+        {"empty prefix", {"-o", "OUT", "-p", "", "IN"}, messages::kBadPrefix},
+        {"prefix not derivable", {"-o", "OUT", "lrc"}, messages::kBadPrefix},
+        {"empty output folder", {"-o", "", "-p", "p", "IN"}, messages::kBadOutputFolder},
+        {"negative hours", {"-H", "-1", "IN"}, messages::kBadInterval},
+        {"infinite seconds", {"-S", "1e999", "IN"}, messages::kBadInterval},
+        {"too short", {"-M", "1", "-S", "59", "IN"}, messages::kIntervalTooShort},
+        {"hours abc read as 0", {"-H", "abc", "-M", "1", "IN"}, messages::kIntervalTooShort},
+    };
+    const fs::path input = placeInput(cliData("gbk-crlf/input.lrc"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args;
+        for (const std::string& arg : c.args) {
+            args.push_back(arg == "IN" ? input.string() : arg == "OUT" ? outArg() : arg);
+        }
+        const ProcessResult result = split(args);
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, line(c.message));
+        EXPECT_EQ(fileNames(outFolder()), kNoFiles);
+        EXPECT_EQ(fileNames(work()), std::set<std::string>{"song.lrc"});
+        EXPECT_EQ(scratchFiles(), kNoFiles);
+    }
+    EXPECT_TRUE(sameBytes(readBytes(input), readBytes(cliData("gbk-crlf/input.lrc"))));
+}
+
+TEST_F(SplitBinary, MissingInputFailsAndLeavesNoScratchFile) {
+    const ProcessResult result = split({"-o", outArg(), "-p", "p", "missing.lrc"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, line(messages::kJobFailed));
+    EXPECT_EQ(scratchFiles(), kNoFiles);
+    EXPECT_EQ(fileNames(outFolder()), kNoFiles);
+}
+
+TEST_F(SplitBinary, MissingOutputFolderFailsAndLeavesBothScratchFiles) {
+    const fs::path input = placeInput(cliData("gbk-crlf/input.lrc"));
+    const ProcessResult result =
+        split({"-o", outArg() + "missing/", "-p", "p", "-M", "2", input.string()});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, line(messages::kJobFailed));
+    EXPECT_EQ(scratchFiles(), kBothScratchFiles);
+    EXPECT_FALSE(fs::exists(outFolder() / "missing"));
+}
+
+TEST_F(SplitBinary, NeverWritesOverTheInput) {
+    // The first output file would be the input itself, reached through another spelling.
+    const fs::path input = placeInput(cliData("gbk-crlf/input.lrc"), "song1.lrc");
+    fs::create_directory(work() / "sub");
+    const ProcessResult result = split(
+        {"-o", (work() / "sub" / "..").string() + "/", "-p", "song", "-M", "2", "./song1.lrc"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, line(messages::kJobFailed));
+    EXPECT_TRUE(sameBytes(readBytes(input), readBytes(cliData("gbk-crlf/input.lrc"))));
+    EXPECT_EQ(fileNames(work()), std::set<std::string>{"song1.lrc"});
+}
+
+struct CommandLineCase {
+    const char* name;
+    std::vector<std::string> args;
+};
+
+TEST_F(SplitBinary, BadCommandLinesExitWith64AndShowTheUsage) {
+    const CommandLineCase cases[] = {
+        {"no INPUT", {}},
+        {"two INPUTs", {"a.lrc", "b.lrc"}},
+        {"unknown option", {"-x", "a.lrc"}},
+        {"unknown long option", {"--bogus", "a.lrc"}},
+        {"missing value", {"a.lrc", "-o"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProcessResult result = split(c.args);
+        EXPECT_EQ(result.exitCode, 64);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err.rfind("tesmoro-split: ", 0), 0u) << result.err;
+        EXPECT_NE(result.err.find("\nUsage: tesmoro-split [-o FOLDER]"), std::string::npos)
+            << result.err;
+        EXPECT_EQ(scratchFiles(), kNoFiles);
+    }
+}
+
+TEST_F(SplitBinary, HelpAndVersion) {
+    const ProcessResult help = split({"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_EQ(help.out.rfind("Usage: tesmoro-split ", 0), 0u) << help.out;
+    EXPECT_EQ(help.err, "");
+
+    const ProcessResult version = split({"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out, "tesmoro-split 1.0.0.0\n");
+    EXPECT_EQ(version.err, "");
+}
+
+TEST_F(SplitBinary, FullStandardOutputIsAFailure) {
+    const ProcessResult result =
+        runProgram(program(), {"--version"}, work(), capture(), "/dev/full");
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "tesmoro-split: cannot write to standard output\n");
+}
+
+}  // namespace
+}  // namespace tesmoro::cli
