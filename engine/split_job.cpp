@@ -1,5 +1,6 @@
 #include "engine/split_job.h"
 
+#include <cerrno>
 #include <cmath>
 #include <exception>
 #include <system_error>
@@ -11,9 +12,46 @@
 #include "engine/text_conventions.h"
 #include "engine/text_file.h"
 
+#if defined(__unix__) || defined(__APPLE__)
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+#endif
+
 namespace tesmoro {
 
 namespace {
+
+// Every split of a folder uses the same two scratch names, so a second split started
+// meanwhile would truncate and mix the first one's records. Splits that share the
+// folder therefore take turns: each holds an exclusive lock on the folder itself
+// from creating its scratch files until it has deleted them.
+class ScratchFolderLock {
+public:
+    explicit ScratchFolderLock(const std::filesystem::path& folder) {
+#if defined(__unix__) || defined(__APPLE__)
+        m_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        // A folder that cannot be opened is reported when the scratch file is created.
+        if (m_fd >= 0) {
+            while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
+            }
+        }
+#else
+        (void)folder;
+#endif
+    }
+    ~ScratchFolderLock() {
+#if defined(__unix__) || defined(__APPLE__)
+        if (m_fd >= 0)
+            ::close(m_fd);
+#endif
+    }
+    ScratchFolderLock(const ScratchFolderLock&) = delete;
+    ScratchFolderLock& operator=(const ScratchFolderLock&) = delete;
+
+private:
+    int m_fd = -1;
+};
 
 bool endsInLrc(const std::string& path) {
     // Only the last three characters count, in any letter case: "songlrc" and ".LRC" pass.
@@ -111,6 +149,7 @@ void SplitJob::split(const SplitSettings& settings, EntryTable& table,
     const std::filesystem::path secondScratch = scratchPath(directory, kSecondScratchName);
 
     const std::string content = readWholeFile(input);
+    const ScratchFolderLock lock(directory);
     ensureNotInput(scratch, input);
     TextFileWriter scratchFile(scratch);
     ensureNotInput(secondScratch, input);

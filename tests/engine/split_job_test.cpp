@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/messages.h"
@@ -285,6 +286,49 @@ TEST_F(SplitJobTest, ScratchFilesAtAFolderRoot) {
     RecordingJobHost rootHost("/");
     EXPECT_EQ(scratchPath(rootHost.programDirectory(), kScratchName), "/lrccon.tmp");
     EXPECT_EQ(scratchPath(rootHost.programDirectory(), kSecondScratchName), "/lrccon2.tmp");
+}
+
+TEST(SplitJobConcurrency, SplitsSharingAProgramFolderKeepTheirOwnEntries) {
+    // Both splits use the same scratch names; each must still write only its own lyrics.
+    TempFolder folder;
+    std::filesystem::create_directory(folder / "program");
+    const auto splitInThread = [&folder](const std::string& name) {
+        std::filesystem::create_directory(folder / name);
+        std::string input;
+        for (int k = 0; k < 3000; ++k) {
+            input += "[" + std::to_string(10 + k / 60) + ":" + std::to_string(10 + k % 50) +
+                     ".00]" + name + "\r\n";
+        }
+        writeFile(folder / name / "in.lrc", input);
+        return std::thread([&folder, name] {
+            RecordingJobHost host(folder / "program");
+            SplitSettings settings{(folder / name / "in.lrc").string(),
+                                   (folder / name).string() + "/",
+                                   "p",
+                                   "0",
+                                   "30",
+                                   "0"};
+            auto table = std::make_unique<EntryTable>();
+            std::int16_t segmentNumber = 1;
+            EXPECT_EQ(SplitJob(host).run(settings, *table, segmentNumber), JobOutcome::Completed);
+        });
+    };
+    for (int round = 0; round < 5; ++round) {
+        std::thread first = splitInThread("first");
+        std::thread second = splitInThread("second");
+        first.join();
+        second.join();
+        for (const std::string name : {"first", "second"}) {
+            for (const auto& entry : std::filesystem::directory_iterator(folder / name)) {
+                if (entry.path().filename() == "in.lrc")
+                    continue;
+                const std::string content = readFile(entry.path());
+                const std::string other = name == "first" ? "second" : "first";
+                EXPECT_EQ(content.find(other), std::string::npos) << entry.path();
+            }
+        }
+        EXPECT_FALSE(std::filesystem::exists(folder / "program" / "lrccon.tmp"));
+    }
 }
 
 }  // namespace
