@@ -1,0 +1,210 @@
+#!/usr/bin/env bash
+# Builds the Debian package, checks what it holds, installs it, checks the installed
+# desktop files, splits a file with the installed tesmoro-split as an ordinary user,
+# and removes the package again so the machine is left as it was.
+#
+# Runs as root (it installs a package and may add a user); from a normal account it
+# asks sudo.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+if [ "$(id -u)" -ne 0 ]; then
+    exec sudo -- "$0" "$@"
+fi
+
+build_dir=build/package
+jobs=$(nproc)
+if [ "$jobs" -gt 2 ]; then
+    jobs=2
+fi
+user=tesmoro-ci
+metainfo=/usr/share/metainfo/example.velkarn.Tesmoro.metainfo.xml
+desktop=/usr/share/applications/tesmoro.desktop
+man_page=/usr/share/man/man1/tesmoro-split.1.gz
+
+fail() {
+    echo "50-package: $*" >&2
+    exit 1
+}
+
+work=$(mktemp -d /tmp/tesmoro-package.XXXXXX)
+chmod 755 "$work"
+installed_here=0
+created_user=0
+cleanup() {
+    if [ "$installed_here" -eq 1 ]; then
+        DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq tesmoro </dev/null >/dev/null || true
+    fi
+    if [ "$created_user" -eq 1 ]; then
+        userdel --remove "$user" 2>/dev/null || true
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+echo "-- release build in $build_dir"
+cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+    -DTESMORO_BUILD_TESTS=OFF -DTESMORO_BUILD_BENCHMARKS=OFF -DTESMORO_BUILD_FUZZERS=OFF
+cmake --build "$build_dir" -j "$jobs"
+
+echo "-- cpack -G DEB"
+rm -f "$build_dir"/tesmoro_*.deb
+(cd "$build_dir" && cpack -G DEB)
+debs=("$build_dir"/tesmoro_*.deb)
+if [ ${#debs[@]} -ne 1 ] || [ ! -f "${debs[0]}" ]; then
+    fail "expected one tesmoro_*.deb, found: ${debs[*]}"
+fi
+deb=$(realpath "${debs[0]}")
+
+echo "-- what the package holds"
+dpkg-deb -I "$deb"
+dpkg-deb -c "$deb" | tee "$work/contents"
+for path in /usr/bin/tesmoro /usr/bin/tesmoro-split "$desktop" "$metainfo" \
+    /usr/share/icons/hicolor/32x32/apps/tesmoro.png \
+    /usr/share/icons/hicolor/scalable/apps/tesmoro.svg \
+    "$man_page" /usr/share/doc/tesmoro/copyright; do
+    awk '{print $6}' "$work/contents" | grep -qxF ".$path" || fail "the package lacks $path"
+done
+if awk '$2 != "root/root"' "$work/contents" | grep -q .; then
+    fail "files in the package not owned by root/root"
+fi
+
+[ "$(dpkg-deb -f "$deb" Package)" = tesmoro ] || fail "package name"
+[ "$(dpkg-deb -f "$deb" Version)" = 1.0.0.0 ] || fail "package version"
+depends=$(dpkg-deb -f "$deb" Depends)
+# The libraries the two programs link, and Qt's platform plugin that the window loads.
+depends_names=$(tr ',|' '\n' <<<"$depends" | awk '{print $1}')
+for dep in libc6 libstdc++6 libqt6core6 libqt6widgets6 qt6-qpa-plugins; do
+    grep -qxF "$dep" <<<"$depends_names" || fail "Depends lacks $dep: $depends"
+done
+recommends=$(dpkg-deb -f "$deb" Recommends)
+grep -qF 'fonts-wqy-microhei | fonts-noto-cjk' <<<"$recommends" || fail "Recommends lacks a Chinese font"
+grep -qF 'qt6-translations-l10n' <<<"$recommends" || fail "Recommends lacks qt6-translations-l10n"
+
+dpkg-deb -x "$deb" "$work/tree"
+for program in "$work/tree/usr/bin/tesmoro" "$work/tree/usr/bin/tesmoro-split"; do
+    # A path left from the build tree would make the installed program load whatever
+    # sits there on the builder's machine.
+    if readelf -d "$program" | grep -qE '\((RPATH|RUNPATH)\)'; then
+        fail "$program carries a run path: $(readelf -d "$program" | grep -E 'R(UN)?PATH')"
+    fi
+    file -b "$program" | grep -q ', stripped' || fail "$program is not stripped"
+done
+# The AppStream record as its tools see it among the package's files: named after its
+# id, its launchable desktop file present.
+appstreamcli validate-tree --no-net "$work/tree"
+
+echo "-- install"
+if dpkg-query -W -f='${Status}' tesmoro 2>/dev/null | grep -q 'install ok installed'; then
+    echo "tesmoro was already installed; this check replaces it and removes it at the end"
+fi
+DEBIAN_FRONTEND=noninteractive apt-get install -y -q "$deb" </dev/null
+installed_here=1
+[ "$(dpkg-query -W -f='${Version}' tesmoro)" = 1.0.0.0 ] || fail "installed version"
+
+echo "-- installed desktop files"
+out=$(desktop-file-validate "$desktop" 2>&1) || fail "desktop-file-validate: $out"
+[ -z "$out" ] || fail "desktop-file-validate: $out"
+appstreamcli validate --no-net "$metainfo"
+exec_line=$(sed -n 's/^Exec=//p' "$desktop")
+[ "$(command -v "${exec_line%% *}")" = /usr/bin/tesmoro ] || fail "Exec=$exec_line is not the installed window"
+icon=$(sed -n 's/^Icon=//p' "$desktop")
+file -b "/usr/share/icons/hicolor/32x32/apps/$icon.png" | grep -q 'PNG image data, 32 x 32' ||
+    fail "the 32x32 icon is not a 32 x 32 PNG"
+file -b "/usr/share/icons/hicolor/scalable/apps/$icon.svg" | grep -q 'SVG' ||
+    fail "the scalable icon is not SVG"
+
+echo "-- manual page"
+[ "$(man -w tesmoro-split)" = "$man_page" ] || fail "man does not find tesmoro-split"
+MANWIDTH=80 man -P cat --warnings -l "$man_page" >"$work/man.txt" 2>"$work/man.err" ||
+    fail "man cannot render the page: $(cat "$work/man.err")"
+[ ! -s "$work/man.err" ] || fail "the manual page has warnings: $(cat "$work/man.err")"
+grep -q 'tesmoro-split' "$work/man.txt" || fail "the rendered manual page is empty"
+
+echo "-- tesmoro-split as the ordinary user $user"
+if ! id -u "$user" >/dev/null 2>&1; then
+    useradd --create-home --shell /bin/sh "$user"
+    created_user=1
+fi
+home=$(getent passwd "$user" | cut -d: -f6)
+mkdir -p "$home"
+chown "$user": "$home"
+rm -rf "$home/.cache/tesmoro"
+
+as_user() {
+    runuser -u "$user" -- env -i HOME="$home" USER="$user" LOGNAME="$user" \
+        PATH=/usr/bin:/bin LANG=C.UTF-8 "$@"
+}
+
+data="$work/data"
+mkdir "$data"
+# Interval 2 minutes: 2:00.50 is at the first limit's minute and second and stays in
+# file 1; 7:30 lies beyond the third limit, so file 3 is empty.
+printf '[ti:check]\r\n[00:10.00]a\r\n[01:59.40]b\r\n[02:00.50]c\r\n[02:01.00]d\r\n[07:30.00]e\r\n' \
+    >"$data/song.lrc"
+cp "$data/song.lrc" "$work/song.lrc.orig"
+chown -R "$user": "$data"
+
+as_user /usr/bin/tesmoro-split --version | grep -qF 1.0.0.0 || fail "--version does not say 1.0.0.0"
+
+status=0
+as_user /usr/bin/tesmoro-split -M 2 "$data/song.lrc" >"$work/out" 2>"$work/err" || status=$?
+[ "$status" -eq 0 ] || fail "split exited $status: $(cat "$work/out" "$work/err")"
+[ "$(cat "$work/out")" = "分割完成!" ] || fail "unexpected output: $(cat "$work/out")"
+[ ! -s "$work/err" ] || fail "unexpected messages: $(cat "$work/err")"
+cmp "$data/song.lrc" "$work/song.lrc.orig" || fail "the input changed"
+expect() {
+    printf '%b' "$2" >"$work/expected"
+    cmp "$data/$1" "$work/expected" || fail "$1 differs from what was expected"
+}
+expect song1.lrc '[00:10.00]a\r\n[01:59.40]b\r\n[02:00.50]c\r\n'
+expect song2.lrc '[00:01.00]d\r\n'
+expect song3.lrc ''
+expect song4.lrc '[01:30.00]e\r\n'
+[ ! -e "$data/song5.lrc" ] || fail "a file after the last entry's"
+
+# /usr/bin is not the user's to write, so the scratch files go to the private cache
+# folder, which the split made; a completed split leaves none behind.
+cache="$home/.cache/tesmoro"
+[ -d "$cache" ] || fail "$cache was not made"
+[ "$(stat -c '%a %U' "$cache")" = "700 $user" ] || fail "$cache is $(stat -c '%a %U' "$cache")"
+[ -z "$(ls -A "$cache")" ] || fail "a completed split left $(ls -A "$cache") in $cache"
+ls /usr/bin/lrccon*.tmp >/dev/null 2>&1 && fail "scratch files in /usr/bin"
+
+# A failed split leaves its scratch files where it made them, which shows where that
+# is: here the output folder is missing.
+status=0
+as_user /usr/bin/tesmoro-split -o "$data/missing/" -M 2 "$data/song.lrc" >"$work/out" 2>"$work/err" ||
+    status=$?
+[ "$status" -eq 1 ] || fail "split into a missing folder exited $status"
+[ "$(cat "$work/err")" = "非法LRC文件/磁盘写入错误!" ] || fail "unexpected messages: $(cat "$work/err")"
+for scratch in lrccon.tmp lrccon2.tmp; do
+    [ -f "$cache/$scratch" ] || fail "$scratch is not in $cache"
+    [ "$(stat -c %U "$cache/$scratch")" = "$user" ] || fail "$cache/$scratch not the user's"
+    [ ! -e "/usr/bin/$scratch" ] || fail "$scratch in /usr/bin"
+done
+rm -f "$cache"/lrccon*.tmp
+
+# $XDG_CACHE_HOME, when set, is where the cache folder goes.
+status=0
+as_user XDG_CACHE_HOME="$data/xdg" /usr/bin/tesmoro-split -o "$data/missing/" -M 2 \
+    "$data/song.lrc" >/dev/null 2>&1 || status=$?
+[ "$status" -eq 1 ] || fail "split with XDG_CACHE_HOME exited $status"
+[ "$(stat -c %a "$data/xdg/tesmoro")" = 700 ] || fail "$data/xdg/tesmoro not made with mode 700"
+[ -f "$data/xdg/tesmoro/lrccon.tmp" ] || fail "scratch file not under \$XDG_CACHE_HOME"
+[ -z "$(ls -A "$cache")" ] || fail "scratch files in $cache although XDG_CACHE_HOME was set"
+
+# The window from the installed package, run by the same user under Xvfb, belongs
+# here, while the package is still installed: as_user, $data and $cache are ready for
+# it (start /usr/bin/tesmoro under xvfb-run, type the input path, press start, close
+# the message with Enter, then check the files as above).
+
+echo "-- remove"
+DEBIAN_FRONTEND=noninteractive apt-get remove -y -q tesmoro </dev/null
+installed_here=0
+! dpkg-query -W -f='${Status}' tesmoro 2>/dev/null | grep -q 'install ok installed' ||
+    fail "tesmoro is still installed"
+for path in /usr/bin/tesmoro /usr/bin/tesmoro-split "$desktop" "$metainfo" "$man_page"; do
+    [ ! -e "$path" ] || fail "$path is left after removing the package"
+done
+echo "-- package checks passed"
