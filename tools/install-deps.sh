@@ -9,7 +9,7 @@ packages=(
     clang clang-format libclang-rt-14-dev
     qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev
     fonts-wqy-microhei
-    xvfb xauth xdotool x11-utils
+    xvfb xauth xdotool x11-utils hyperfine
     desktop-file-utils appstream dpkg-dev file man-db
 )
 
