@@ -107,17 +107,15 @@ void stdSortBench(benchmark::State& state, StartOrder order) {
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kRows));
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// Each order's two benchmarks are registered side by side, so they run one after the
+// other and their lines stand together in the report.
+const bool kRegistered = [] {
     const std::pair<const char*, StartOrder> orders[] = {
         {"ascending", StartOrder::Ascending},
         {"descending", StartOrder::Descending},
         {"random", StartOrder::Random},
         {"all_equal", StartOrder::AllEqual},
     };
-    // Each order's two benchmarks are registered side by side, so they run one after
-    // the other and their lines stand together in the report.
     for (const auto& [name, order] : orders) {
         benchmark::RegisterBenchmark((std::string("OrderEntries/") + name).c_str(),
                                      orderEntriesBench, order)
@@ -125,11 +123,9 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark((std::string("StdSort/") + name).c_str(), stdSortBench, order)
             ->Unit(benchmark::kMicrosecond);
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+    return true;
+}();
+
+}  // namespace
+
+BENCHMARK_MAIN();

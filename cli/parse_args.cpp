@@ -9,14 +9,14 @@ namespace tesmoro::cli {
 
 namespace {
 
-struct OptionSpec {
+struct KnownOption {
     char shortName;
     std::string_view longName;
     std::string SplitSettings::*field;
     bool CommandLine::*given;  // nullptr for options that are never derived
 };
 
-constexpr std::array<OptionSpec, 5> kOptions{{
+constexpr std::array<KnownOption, 5> kOptions{{
     {'o', "output", &SplitSettings::outputFolder, &CommandLine::outputFolderGiven},
     {'p', "prefix", &SplitSettings::namePrefix, &CommandLine::namePrefixGiven},
     {'H', "hours", &SplitSettings::hours, nullptr},
@@ -24,7 +24,7 @@ constexpr std::array<OptionSpec, 5> kOptions{{
     {'S', "seconds", &SplitSettings::seconds, nullptr},
 }};
 
-const OptionSpec* findShort(char name) {
+const KnownOption* findShort(char name) {
     for (const auto& option : kOptions) {
         if (option.shortName == name) {
             return &option;
@@ -33,7 +33,7 @@ const OptionSpec* findShort(char name) {
     return nullptr;
 }
 
-const OptionSpec* findLong(std::string_view name) {
+const KnownOption* findLong(std::string_view name) {
     for (const auto& option : kOptions) {
         if (option.longName == name) {
             return &option;
@@ -77,7 +77,7 @@ ParsedArgs parseArgs(const std::vector<std::string>& args) {
             return result;
         }
 
-        const OptionSpec* option = nullptr;
+        const KnownOption* option = nullptr;
         std::optional<std::string> attached;  // a value written in the same word
         std::string shownName;
         if (word[1] == '-') {
