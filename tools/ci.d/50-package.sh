@@ -194,10 +194,39 @@ as_user XDG_CACHE_HOME="$data/xdg" /usr/bin/tesmoro-split -o "$data/missing/" -M
 [ -f "$data/xdg/tesmoro/lrccon.tmp" ] || fail "scratch file not under \$XDG_CACHE_HOME"
 [ -z "$(ls -A "$cache")" ] || fail "scratch files in $cache although XDG_CACHE_HOME was set"
 
-# The window from the installed package, run by the same user under Xvfb, belongs
-# here, while the package is still installed: as_user, $data and $cache are ready for
-# it (start /usr/bin/tesmoro under xvfb-run, type the input path, press start, close
-# the message with Enter, then check the files as above).
+echo "-- the installed window as the ordinary user $user, under Xvfb"
+# The window reads no command line: the input path is typed into Text1, which has the
+# focus at start; the tab order Text1, CmdFile1, TxtSavePath, CmdStart leads to the
+# start button, and Enter closes the message. Every step waits for its window.
+cat >"$work/window.sh" <<'EOF_WINDOW'
+set -eu
+/usr/bin/tesmoro &
+pid=$!
+main=$(xdotool search --sync --onlyvisible --name '^Tesmoro 0\.1$' | head -n 1)
+xdotool windowfocus --sync "$main"
+xdotool type --delay 20 "$1"
+xdotool key --delay 50 Tab Tab Tab space
+box=$(xdotool search --sync --onlyvisible --name '^Tesmoro$' | head -n 1)
+xdotool windowfocus --sync "$box"
+xdotool key Return
+wait "$pid"
+EOF_WINDOW
+mkdir "$data/window"
+# The window's default length of 30 minutes: 30:00.50 stays in file 1, and 95:00 lies
+# beyond the second limit, so file 3 is empty.
+printf '[00:10.00]a\r\n[29:59.40]b\r\n[30:00.50]c\r\n[45:00.00]d\r\n[95:00.00]e\r\n' \
+    >"$data/window/talk.lrc"
+chown -R "$user": "$data/window"
+status=0
+as_user timeout --kill-after=10 180 xvfb-run -a -s '-screen 0 1024x768x24' \
+    sh "$work/window.sh" "$data/window/talk.lrc" >"$work/window.log" 2>&1 || status=$?
+[ "$status" -eq 0 ] || fail "the window run ended with $status: $(cat "$work/window.log")"
+expect window/talk1.lrc '[00:10.00]a\r\n[29:59.40]b\r\n[30:00.50]c\r\n'
+expect window/talk2.lrc '[15:00.00]d\r\n'
+expect window/talk3.lrc ''
+expect window/talk4.lrc '[05:00.00]e\r\n'
+[ -z "$(ls -A "$cache")" ] || fail "the window left $(ls -A "$cache") in $cache"
+ls /usr/bin/lrccon*.tmp >/dev/null 2>&1 && fail "scratch files in /usr/bin"
 
 echo "-- remove"
 DEBIAN_FRONTEND=noninteractive apt-get remove -y -q tesmoro </dev/null
