@@ -1,0 +1,46 @@
+// A Platform for window tests: records every call and answers the pickers with what
+// the test set beforehand, so no dialog or message box ever opens.
+#pragma once
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+#include <QWidget>
+
+#include "ui/platform.h"
+
+namespace tesmoro::ui {
+
+class FakePlatform final : public Platform {
+public:
+    struct Message {
+        QPointer<QWidget> parent;
+        MessageKind kind;
+        QString text;
+        bool parentVisible;  // whether the window still showed when the message came
+    };
+    struct Request {
+        QPointer<QWidget> parent;
+        QString title;   // dialog title, or the folder picker's prompt
+        QString filter;  // empty for the folder picker
+    };
+
+    void showMessage(QWidget* parent, MessageKind kind, const QString& text) override;
+    QString chooseOpenFile(QWidget* parent, const QString& title, const QString& filter) override;
+    QString chooseFolder(QWidget* parent, const QString& prompt) override;
+    void openUrl(const QUrl& url) override;
+    void quit() override;
+
+    // Answers of the next open-file dialog and folder picker; "" is a cancel.
+    QString nextOpenFile;
+    QString nextFolder;
+
+    QList<Message> messages;
+    QList<Request> openFileRequests;
+    QList<Request> folderRequests;
+    QList<QUrl> openedUrls;
+    int quitRequests = 0;
+};
+
+}  // namespace tesmoro::ui

@@ -1,0 +1,695 @@
+// The main window with a recording platform: controls and their places, keyboard,
+// links, how the input path fills the output folder and prefix, the pickers, drops,
+// and what a split does to the window.
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+#include "engine/messages.h"
+#include "tests/support/fake_platform.h"
+#include "tests/ui/control_places.h"
+#include "ui/about_window.h"
+#include "ui/main_window.h"
+
+using namespace tesmoro;
+using namespace tesmoro::ui;
+
+namespace {
+
+const char* const kBoxes[] = {"Text1",   "TxtSavePath", "TxtNamePrefix",
+                              "TxtHour", "TxtMin",      "TxtSec"};
+const char* const kButtons[] = {"CmdFile1", "CmdSavePath", "CmdStart", "Command1", "CmdExit"};
+
+// Paths in the tests are written with "/" and turned into the system's own form.
+QString native(const QString& path) {
+    return QDir::toNativeSeparators(path);
+}
+
+QUrl siteUrl(const char* page) {
+    return QUrl(QStringLiteral(TESMORO_HOME_URL)).resolved(QUrl(QString::fromLatin1(page)));
+}
+
+// Types `text` one character at a time with key events that carry the character, as a
+// keyboard or an input method delivers Chinese text.
+void typeText(QWidget* widget, const QString& text) {
+    const QList<uint> characters = text.toUcs4();
+    for (uint character : characters) {
+        const QString one = QString::fromUcs4(reinterpret_cast<const char32_t*>(&character), 1);
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, one);
+        QApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, one);
+        QApplication::sendEvent(widget, &release);
+    }
+}
+
+std::unique_ptr<QMimeData> fileDrop(const QStringList& paths) {
+    auto data = std::make_unique<QMimeData>();
+    QList<QUrl> urls;
+    for (const QString& path : paths)
+        urls << QUrl::fromLocalFile(path);
+    data->setUrls(urls);
+    return data;
+}
+
+std::unique_ptr<QMimeData> textDrop(const QString& text) {
+    auto data = std::make_unique<QMimeData>();
+    data->setText(text);
+    return data;
+}
+
+// Sends a drag's entering and its drop onto `target`; true when the target took the
+// drag on entering.
+bool dragAndDrop(QWidget* target, const QMimeData* data) {
+    const QPoint middle = target->rect().center();
+    QDragEnterEvent enter(middle, Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton,
+                          Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QDropEvent drop(QPointF(middle), Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton,
+                    Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    return enter.isAccepted();
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void startsWithDefaultTexts();
+    void placesEveryControl_data();
+    void placesEveryControl();
+    void drawsEveryControl_data();
+    void drawsEveryControl();
+    void tabFollowsDesignedOrder();
+    void keysPressOnlyTheFocusedButton_data();
+    void keysPressOnlyTheFocusedButton();
+    void linksOpenTheirTargets_data();
+    void linksOpenTheirTargets();
+    void doubleClickOnLinkOpensOnce();
+
+    void inputPathFillsFolderAndPrefix_data();
+    void inputPathFillsFolderAndPrefix();
+    void typingFillsOnlyOnceTheNameIsComplete();
+    void caretGoesToTheEndAfterAnyEdit();
+    void fillingFolderLeavesItsCaret();
+    void longInputPathIsNotCut();
+    void dropTakesFirstFileOnly_data();
+    void dropTakesFirstFileOnly();
+    void openFileDialogFillsInputPath_data();
+    void openFileDialogFillsInputPath();
+    void folderPickerEndsWithSeparator_data();
+    void folderPickerEndsWithSeparator();
+
+    void refusedSplitKeepsEveryText_data();
+    void refusedSplitKeepsEveryText();
+    void completedSplitWritesFilesAndEnds();
+    void failedSplitEndsProgram();
+    void exitClosesOnlyTheMainWindow();
+
+private:
+    template <class T>
+    T* child(const char* name) const {
+        return m_window->findChild<T*>(QLatin1String(name));
+    }
+    QLineEdit* box(const char* name) const { return child<QLineEdit>(name); }
+    void closeAboutWindows();
+
+    std::unique_ptr<FakePlatform> m_platform;
+    std::unique_ptr<QTemporaryDir> m_scratch;
+    QPointer<MainWindow> m_window;
+};
+
+void MainWindowTest::init() {
+    m_platform = std::make_unique<FakePlatform>();
+    m_scratch = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_scratch->isValid());
+    m_window = new MainWindow(*m_platform, QFile::encodeName(m_scratch->path()).toStdString());
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+}
+
+void MainWindowTest::cleanup() {
+    delete m_window;
+    closeAboutWindows();
+    m_scratch.reset();
+    m_platform.reset();
+}
+
+void MainWindowTest::closeAboutWindows() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (qobject_cast<AboutWindow*>(widget) != nullptr)
+            delete widget;
+    }
+}
+
+void MainWindowTest::startsWithDefaultTexts() {
+    const QStringList expected{"", "", "", "0", "30", "0"};
+    for (int i = 0; i < 6; ++i) {
+        QVERIFY2(box(kBoxes[i]) != nullptr, kBoxes[i]);
+        QCOMPARE(box(kBoxes[i])->text(), expected[i]);
+    }
+    QCOMPARE(m_window->objectName(), QStringLiteral("FrmTesmoro"));
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("Tesmoro 0.1"));
+    QCOMPARE(m_window->focusWidget(), box("Text1"));
+    QCOMPARE(m_window->segmentNumber(), std::int16_t{1});
+    QVERIFY(!m_window->windowIcon().isNull());
+
+    // A fixed border: no resizing, no minimize or maximize button, and a close button.
+    QCOMPARE(m_window->size(), test::kMainClientSize);
+    QCOMPARE(m_window->minimumSize(), m_window->maximumSize());
+    const Qt::WindowFlags flags = m_window->windowFlags();
+    QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
+    QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+    QVERIFY(flags & Qt::WindowCloseButtonHint);
+    QCOMPARE(m_window->windowType(), Qt::Window);
+}
+
+void MainWindowTest::placesEveryControl_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("place");
+    for (const test::ControlPlace& c : test::kMainPlaces) {
+        QTest::newRow(c.name) << QString::fromLatin1(c.name) << test::pixelRect(c);
+    }
+}
+
+void MainWindowTest::placesEveryControl() {
+    QFETCH(QString, name);
+    QFETCH(QRect, place);
+    auto* control = m_window->findChild<QWidget*>(name);
+    QVERIFY(control != nullptr);
+    QCOMPARE(control->geometry(), place);
+}
+
+void MainWindowTest::drawsEveryControl_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<double>("points");
+    QTest::addColumn<bool>("bold");
+    QTest::addColumn<int>("alignment");  // horizontal part only
+    QTest::addColumn<QColor>("colour");  // of label text; invalid for boxes and buttons
+
+    const QString song = QStringLiteral("宋体");
+    const QString xihei = QStringLiteral("华文细黑");
+    const int left = Qt::AlignLeft;
+    const int right = Qt::AlignRight;
+    const QColor black(0, 0, 0);
+    const QColor white(255, 255, 255);
+    const QColor none;
+    const auto row = [](const char* name) -> QTestData& {
+        return QTest::newRow(name) << QString::fromLatin1(name);
+    };
+
+    row("LblTitle") << "Tesmoro" << xihei << 15.75 << true << int(Qt::AlignHCenter) << black;
+    row("Label1") << "LRC文件输入" << song << 10.5 << false << left << black;
+    row("Text1") << "" << song << 9.0 << false << left << none;
+    row("CmdFile1") << "浏览..." << song << 9.0 << false << left << none;
+    row("Label2") << "输出文件路径" << song << 10.5 << false << left << black;
+    row("TxtSavePath") << "" << song << 9.0 << false << left << none;
+    row("CmdSavePath") << "浏览..." << song << 9.0 << false << left << none;
+    row("Label3") << "文件名前缀" << song << 10.5 << false << left << black;
+    row("TxtNamePrefix") << "" << song << 9.0 << false << left << none;
+    row("LblOpt") << "目标分割时长 （即每段文件的长度）" << song << 10.5 << false << left << black;
+    row("TxtHour") << "0" << song << 10.5 << true << right << none;
+    row("LblHour") << "小时" << song << 10.5 << false << left << black;
+    row("TxtMin") << "30" << song << 10.5 << true << right << none;
+    row("Label4") << "分" << song << 10.5 << false << left << black;
+    row("TxtSec") << "0" << song << 10.5 << true << right << none;
+    row("Label5") << "秒" << song << 10.5 << false << left << black;
+    row("CmdStart") << "开始分割" << song << 10.5 << false << left << none;
+    row("Command1") << "关于" << song << 10.5 << false << left << none;
+    row("CmdExit") << "退出" << song << 10.5 << false << left << none;
+    row("LblEmail") << QStringLiteral("技术支持 E-mail: ") + QStringLiteral(TESMORO_SUPPORT_MAIL)
+                    << song << 9.0 << false << right << white;
+    row("LblCopyright") << "Copyright (C) Velkarn" << song << 9.0 << false << right << white;
+    row("LblAD") << "更多歌词、字幕工具 尽在Velkarn下载中心" << song << 9.0 << false << right
+                 << white;
+}
+
+void MainWindowTest::drawsEveryControl() {
+    QFETCH(QString, name);
+    QFETCH(QString, text);
+    QFETCH(QString, family);
+    QFETCH(double, points);
+    QFETCH(bool, bold);
+    QFETCH(int, alignment);
+    QFETCH(QColor, colour);
+
+    auto* control = m_window->findChild<QWidget*>(name);
+    QVERIFY(control != nullptr);
+    QCOMPARE(control->font().family(), family);
+    QCOMPARE(control->font().pointSizeF(), points);
+    QCOMPARE(control->font().weight(), bold ? QFont::Bold : QFont::Normal);
+
+    if (auto* label = qobject_cast<QLabel*>(control)) {
+        QCOMPARE(label->text(), text);
+        QCOMPARE(int(label->alignment() & Qt::AlignHorizontal_Mask), alignment);
+        QCOMPARE(label->palette().color(QPalette::WindowText), colour);
+        QVERIFY2(!label->autoFillBackground(), "labels let the picture show through");
+        QCOMPARE(label->focusPolicy(), Qt::NoFocus);
+    } else if (auto* lineEdit = qobject_cast<QLineEdit*>(control)) {
+        QCOMPARE(lineEdit->text(), text);
+        QCOMPARE(int(lineEdit->alignment() & Qt::AlignHorizontal_Mask), alignment);
+        QVERIFY(!lineEdit->isReadOnly());
+    } else {
+        auto* button = qobject_cast<QPushButton*>(control);
+        QVERIFY(button != nullptr);
+        QCOMPARE(button->text(), text);
+        QVERIFY2(!button->isDefault(), "the window has no default button");
+    }
+}
+
+void MainWindowTest::tabFollowsDesignedOrder() {
+    const QStringList expected{"Text1",       "CmdFile1",      "TxtSavePath", "CmdStart",
+                               "CmdExit",     "TxtHour",       "TxtMin",      "TxtSec",
+                               "CmdSavePath", "TxtNamePrefix", "Command1",    "Text1"};
+    // The controls Tab visits, in the focus chain's order, once round and back.
+    QStringList visited{QStringLiteral("Text1")};
+    QWidget* widget = box("Text1")->nextInFocusChain();
+    for (int guard = 0; widget != nullptr && guard < 200; ++guard) {
+        if ((widget->focusPolicy() & Qt::TabFocus) && widget->isEnabled() &&
+            widget->isVisibleTo(m_window)) {
+            visited << widget->objectName();
+            if (widget == box("Text1"))
+                break;
+        }
+        widget = widget->nextInFocusChain();
+    }
+    QCOMPARE(visited, expected);
+}
+
+void MainWindowTest::keysPressOnlyTheFocusedButton_data() {
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("pressed");  // the button pressed, or empty for none
+
+    QTest::newRow("Enter in Text1") << "Text1" << int(Qt::Key_Return) << "";
+    QTest::newRow("keypad Enter in Text1") << "Text1" << int(Qt::Key_Enter) << "";
+    QTest::newRow("Enter in TxtHour") << "TxtHour" << int(Qt::Key_Return) << "";
+    QTest::newRow("Enter in TxtNamePrefix") << "TxtNamePrefix" << int(Qt::Key_Return) << "";
+    QTest::newRow("Esc in Text1") << "Text1" << int(Qt::Key_Escape) << "";
+    QTest::newRow("Esc on CmdExit") << "CmdExit" << int(Qt::Key_Escape) << "";
+    QTest::newRow("Esc on the window") << "FrmTesmoro" << int(Qt::Key_Escape) << "";
+    QTest::newRow("Enter on the window") << "FrmTesmoro" << int(Qt::Key_Return) << "";
+    for (const char* button : kButtons) {
+        QTest::newRow(qPrintable(QStringLiteral("Enter on %1").arg(button)))
+            << button << int(Qt::Key_Return) << button;
+    }
+}
+
+void MainWindowTest::keysPressOnlyTheFocusedButton() {
+    QFETCH(QString, target);
+    QFETCH(int, key);
+    QFETCH(QString, pressed);
+
+    std::vector<std::unique_ptr<QSignalSpy>> spies;
+    for (const char* name : kButtons) {
+        spies.push_back(
+            std::make_unique<QSignalSpy>(child<QPushButton>(name), &QPushButton::clicked));
+    }
+    QWidget* widget = target == m_window->objectName() ? static_cast<QWidget*>(m_window)
+                                                       : m_window->findChild<QWidget*>(target);
+    QVERIFY(widget != nullptr);
+    QTest::keyClick(widget, Qt::Key(key));
+
+    for (std::size_t i = 0; i < std::size(kButtons); ++i) {
+        const int expected = pressed == QLatin1String(kButtons[i]) ? 1 : 0;
+        QVERIFY2(spies[i]->count() == expected, kButtons[i]);
+    }
+}
+
+void MainWindowTest::linksOpenTheirTargets_data() {
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QUrl>("target");
+    QTest::addColumn<QPoint>("where");  // relative to the label's top-left corner
+
+    QTest::newRow("copyright opens the home page")
+        << "LblCopyright" << QUrl(QStringLiteral(TESMORO_HOME_URL)) << QPoint(200, 8);
+    QTest::newRow("download center opens the download page")
+        << "LblAD" << siteUrl("/download.htm") << QPoint(230, 8);
+    QTest::newRow("mail opens a message to support")
+        << "LblEmail" << QUrl(QStringLiteral("mailto:" TESMORO_SUPPORT_MAIL)) << QPoint(200, 8);
+    // Clicks count anywhere in the rectangle, also left of right-aligned text.
+    QTest::newRow("blank corner of the download label")
+        << "LblAD" << siteUrl("/download.htm") << QPoint(1, 1);
+    QTest::newRow("blank corner of the mail label")
+        << "LblEmail" << QUrl(QStringLiteral("mailto:" TESMORO_SUPPORT_MAIL)) << QPoint(1, 15);
+}
+
+void MainWindowTest::linksOpenTheirTargets() {
+    QFETCH(QString, label);
+    QFETCH(QUrl, target);
+    QFETCH(QPoint, where);
+    auto* link = m_window->findChild<QLabel*>(label);
+    QVERIFY(link != nullptr);
+    QVERIFY(link->rect().contains(where));
+    QTest::mouseClick(link, Qt::LeftButton, Qt::NoModifier, where);
+    QCOMPARE(m_platform->openedUrls, QList<QUrl>{target});
+    QVERIFY2(!link->testAttribute(Qt::WA_SetCursor), "links keep the ordinary pointer");
+    QVERIFY(!link->font().underline());
+}
+
+void MainWindowTest::doubleClickOnLinkOpensOnce() {
+    QTest::mouseDClick(child<QLabel>("LblCopyright"), Qt::LeftButton);
+    QCOMPARE(m_platform->openedUrls.size(), 1);
+}
+
+void MainWindowTest::inputPathFillsFolderAndPrefix_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("folder");  // "keep" rows leave the typed texts alone
+    QTest::addColumn<QString>("prefix");
+
+    const QString keepFolder = QStringLiteral("typed folder");
+    const QString keepPrefix = QStringLiteral("typed prefix");
+    QTest::newRow("file in a folder") << native("/Music/song.lrc") << native("/Music/") << "song";
+    QTest::newRow("file at the root") << native("/a.lrc") << native("/") << "a";
+    QTest::newRow("only the last dot counts")
+        << native("/x/my.song.txt") << native("/x/") << "my.song";
+    QTest::newRow("bare name empties the folder") << "song.lrc"
+                                                  << ""
+                                                  << "song";
+    QTest::newRow("shortest name that derives") << "a.lrc"
+                                                << ""
+                                                << "a";
+    QTest::newRow("separator right before the dot") << native("/a/.lrc") << native("/a/") << "";
+    QTest::newRow("Chinese names") << native("/歌词/晚风.lrc") << native("/歌词/") << "晚风";
+    QTest::newRow("nothing but an extension") << ".lrc" << keepFolder << keepPrefix;
+    QTest::newRow("four-character extension")
+        << native("/Music/song.lrc2") << keepFolder << keepPrefix;
+    QTest::newRow("two-character extension")
+        << native("/Music/song.lr") << keepFolder << keepPrefix;
+    QTest::newRow("separator inside the extension") << native("/a.bc/") << keepFolder << keepPrefix;
+    // Characters, not UTF-16 units: U+20000 is one character in two units.
+    QTest::newRow("wide character is one character")
+        << native("/x.\U00020000bc") << native("/") << "x";
+    QTest::newRow("wide character does not make a dot appear")
+        << native("/a.b\U00020000") << keepFolder << keepPrefix;
+}
+
+void MainWindowTest::inputPathFillsFolderAndPrefix() {
+    QFETCH(QString, path);
+    QFETCH(QString, folder);
+    QFETCH(QString, prefix);
+
+    box("TxtSavePath")->setText(QStringLiteral("typed folder"));
+    box("TxtNamePrefix")->setText(QStringLiteral("typed prefix"));
+    box("TxtNamePrefix")->setCursorPosition(0);
+    box("Text1")->setText(path);
+
+    QCOMPARE(box("TxtSavePath")->text(), folder);
+    QCOMPARE(box("TxtNamePrefix")->text(), prefix);
+    if (prefix != QLatin1String("typed prefix")) {
+        QCOMPARE(box("TxtNamePrefix")->cursorPosition(), prefix.size());
+    }
+    QCOMPARE(box("Text1")->cursorPosition(), path.size());
+}
+
+void MainWindowTest::typingFillsOnlyOnceTheNameIsComplete() {
+    const QString path = native("/d/a.lrc");
+    QLineEdit* input = box("Text1");
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        typeText(input, path.mid(i, 1));
+        const bool complete = i == path.size() - 1;
+        QCOMPARE(input->text(), path.left(i + 1));
+        QCOMPARE(box("TxtSavePath")->text(), complete ? native("/d/") : QString());
+        QCOMPARE(box("TxtNamePrefix")->text(), complete ? QStringLiteral("a") : QString());
+    }
+    // A ninth character spoils the extension; the boxes keep what they got.
+    typeText(input, QStringLiteral("x"));
+    QCOMPARE(box("TxtSavePath")->text(), native("/d/"));
+    QCOMPARE(box("TxtNamePrefix")->text(), QStringLiteral("a"));
+
+    // Chinese characters typed through key events count one each.
+    input->clear();
+    typeText(input, native("/歌/晚风.歌词本"));
+    QCOMPARE(box("TxtSavePath")->text(), native("/歌/"));
+    QCOMPARE(box("TxtNamePrefix")->text(), QStringLiteral("晚风"));
+}
+
+void MainWindowTest::caretGoesToTheEndAfterAnyEdit() {
+    QLineEdit* input = box("Text1");
+    input->setText(QStringLiteral("abcd"));
+    input->setCursorPosition(1);
+    QTest::keyClick(input, Qt::Key_X);
+    QCOMPARE(input->text(), QStringLiteral("axbcd"));
+    QCOMPARE(input->cursorPosition(), 5);
+
+    input->setCursorPosition(2);
+    QTest::keyClick(input, Qt::Key_Delete);
+    QCOMPARE(input->text(), QStringLiteral("axcd"));
+    QCOMPARE(input->cursorPosition(), 4);
+}
+
+void MainWindowTest::fillingFolderLeavesItsCaret() {
+    QLineEdit* folder = box("TxtSavePath");
+    folder->setText(QStringLiteral("\U00020000abcdef"));
+    folder->setCursorPosition(3);  // after the wide character and "a": two characters in
+    box("Text1")->setText(native("/ab/song.lrc"));
+    QCOMPARE(folder->text(), native("/ab/"));
+    QCOMPARE(folder->cursorPosition(), 2);
+
+    // A shorter text puts the caret at its end.
+    folder->setCursorPosition(folder->text().size());
+    box("Text1")->setText(native("/a.lrc"));
+    QCOMPARE(folder->text(), native("/"));
+    QCOMPARE(folder->cursorPosition(), 1);
+}
+
+void MainWindowTest::longInputPathIsNotCut() {
+    const QString path = native(QStringLiteral("/") + QString(40000, QLatin1Char('d')) +
+                                QStringLiteral("/song.lrc"));
+    box("Text1")->setText(path);
+    QCOMPARE(box("Text1")->text().size(), path.size());
+    QCOMPARE(box("TxtNamePrefix")->text(), QStringLiteral("song"));
+}
+
+void MainWindowTest::dropTakesFirstFileOnly_data() {
+    QTest::addColumn<bool>("files");  // a file list, or a piece of text
+    QTest::addColumn<QStringList>("dropped");
+    QTest::addColumn<QString>("input");  // Text1 afterwards
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("prefix");
+
+    QTest::newRow("three files") << true
+                                 << QStringList{"/music/one.lrc", "/music/two.lrc",
+                                                "/other/three.lrc"}
+                                 << native("/music/one.lrc") << native("/music/") << "one";
+    QTest::newRow("folder with a dotted name")
+        << true << QStringList{"/d/dir.old"} << native("/d/dir.old") << native("/d/") << "dir";
+    QTest::newRow("file without extension")
+        << true << QStringList{"/d/readme"} << native("/d/readme") << "kept"
+        << "kept";
+    QTest::newRow("selected text") << false << QStringList{"/music/song.lrc"} << "start"
+                                   << "kept"
+                                   << "kept";
+}
+
+void MainWindowTest::dropTakesFirstFileOnly() {
+    QFETCH(bool, files);
+    QFETCH(QStringList, dropped);
+    QFETCH(QString, input);
+    QFETCH(QString, folder);
+    QFETCH(QString, prefix);
+
+    QLineEdit* text1 = box("Text1");
+    text1->setText(QStringLiteral("start"));
+    text1->setCursorPosition(0);
+    box("TxtSavePath")->setText(QStringLiteral("kept"));
+    box("TxtNamePrefix")->setText(QStringLiteral("kept"));
+
+    const auto data = files ? fileDrop(dropped) : textDrop(dropped.join(QLatin1Char('\n')));
+    QCOMPARE(dragAndDrop(text1, data.get()), files);
+    QCOMPARE(text1->text(), input);
+    QCOMPARE(box("TxtSavePath")->text(), folder);
+    QCOMPARE(box("TxtNamePrefix")->text(), prefix);
+    if (files)
+        QCOMPARE(text1->cursorPosition(), input.size());
+}
+
+void MainWindowTest::openFileDialogFillsInputPath_data() {
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("chosen");  // empty: cancelled
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("prefix");
+
+    QTest::newRow("chosen file") << "" << native("/music/歌.lrc") << native("/music/歌.lrc")
+                                 << "歌";
+    QTest::newRow("cancelled while empty") << ""
+                                           << ""
+                                           << ""
+                                           << "";
+    QTest::newRow("cancelled keeps the path")
+        << native("/old/a.lrc") << "" << native("/old/a.lrc") << "a";
+}
+
+void MainWindowTest::openFileDialogFillsInputPath() {
+    QFETCH(QString, before);
+    QFETCH(QString, chosen);
+    QFETCH(QString, input);
+    QFETCH(QString, prefix);
+
+    box("Text1")->setText(before);
+    m_platform->nextOpenFile = chosen;
+    QTest::mouseClick(child<QPushButton>("CmdFile1"), Qt::LeftButton);
+
+    QCOMPARE(m_platform->openFileRequests.size(), 1);
+    const FakePlatform::Request& request = m_platform->openFileRequests.first();
+    QCOMPARE(request.parent.data(), static_cast<QWidget*>(m_window));
+    QCOMPARE(request.title, QStringLiteral("打开"));
+    QCOMPARE(request.filter, QStringLiteral("LRC歌词文件 (*.lrc)"));
+    QCOMPARE(box("Text1")->text(), input);
+    QCOMPARE(box("TxtNamePrefix")->text(), prefix);
+}
+
+void MainWindowTest::folderPickerEndsWithSeparator_data() {
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("chosen");  // empty: cancelled
+    QTest::addColumn<QString>("after");
+
+    QTest::newRow("folder gains a separator") << "" << native("/music") << native("/music/");
+    QTest::newRow("root stays as it is") << "" << native("/") << native("/");
+    QTest::newRow("trailing separator is not doubled")
+        << "" << native("/music/") << native("/music/");
+    QTest::newRow("cancelled while empty") << ""
+                                           << ""
+                                           << "";
+    QTest::newRow("cancelled keeps the folder") << native("/old/") << "" << native("/old/");
+    QTest::newRow("Chinese folder") << native("/旧") << native("/歌词") << native("/歌词/");
+}
+
+void MainWindowTest::folderPickerEndsWithSeparator() {
+    QFETCH(QString, before);
+    QFETCH(QString, chosen);
+    QFETCH(QString, after);
+
+    QLineEdit* folder = box("TxtSavePath");
+    folder->setText(before);
+    const int caret = qMin(1, int(before.size()));
+    folder->setCursorPosition(caret);
+    m_platform->nextFolder = chosen;
+    QTest::mouseClick(child<QPushButton>("CmdSavePath"), Qt::LeftButton);
+
+    QCOMPARE(m_platform->folderRequests.size(), 1);
+    QCOMPARE(m_platform->folderRequests.first().parent.data(), static_cast<QWidget*>(m_window));
+    QCOMPARE(m_platform->folderRequests.first().title, QStringLiteral("请选择文件保存目录..."));
+    QCOMPARE(folder->text(), after);
+    QCOMPARE(folder->cursorPosition(), qMin(caret, int(after.size())));
+}
+
+void MainWindowTest::refusedSplitKeepsEveryText_data() {
+    QTest::addColumn<QStringList>("texts");  // Text1 to TxtSec
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("no input file")
+        << QStringList{"", "/out/", "p", "0", "30", "0"} << messages::kBadInputFile;
+    QTest::newRow("empty prefix") << QStringList{"/in/a.lrc", "/out/", "", "0", "30", "0"}
+                                  << messages::kBadPrefix;
+    QTest::newRow("empty folder") << QStringList{"/in/a.lrc", "", "p", "0", "30", "0"}
+                                  << messages::kBadOutputFolder;
+    QTest::newRow("negative hours")
+        << QStringList{"/in/a.lrc", "/out/", "p", "-1", "30", "0"} << messages::kBadInterval;
+    QTest::newRow("blanks are kept, too short")
+        << QStringList{" /in/a.lrc", " /out/ ", " p ", " 0 ", " 1", "59 "}
+        << messages::kIntervalTooShort;
+}
+
+void MainWindowTest::refusedSplitKeepsEveryText() {
+    QFETCH(QStringList, texts);
+    QFETCH(QString, message);
+
+    // Text1 first: its change would otherwise overwrite the folder and prefix.
+    for (int i = 0; i < 6; ++i)
+        box(kBoxes[i])->setText(native(texts[i]));
+    QTest::mouseClick(child<QPushButton>("CmdStart"), Qt::LeftButton);
+
+    QCOMPARE(m_platform->messages.size(), 1);
+    QCOMPARE(m_platform->messages.first().kind, MessageKind::Warning);
+    QCOMPARE(m_platform->messages.first().text, message);
+    QCOMPARE(m_platform->messages.first().parent.data(), static_cast<QWidget*>(m_window));
+    for (int i = 0; i < 6; ++i)
+        QCOMPARE(box(kBoxes[i])->text(), native(texts[i]));
+    QVERIFY(m_window->isVisible());
+    QCOMPARE(m_window->segmentNumber(), std::int16_t{1});
+    QCOMPARE(m_platform->quitRequests, 0);
+}
+
+void MainWindowTest::completedSplitWritesFilesAndEnds() {
+    QTemporaryDir work;
+    QVERIFY(work.isValid());
+    const QString input = QDir(work.path()).filePath(QStringLiteral("歌.lrc"));
+    QVERIFY(writeFile(input, "[00:01.00]one\r\n[02:30.00]two\r\n"));
+
+    box("Text1")->setText(native(input));  // folder and prefix follow from the path
+    box("TxtMin")->setText(QStringLiteral("2"));
+    QTest::mouseClick(child<QPushButton>("CmdStart"), Qt::LeftButton);
+
+    QCOMPARE(m_platform->messages.size(), 1);
+    QCOMPARE(m_platform->messages.first().kind, MessageKind::Information);
+    QCOMPARE(m_platform->messages.first().text, QString::fromUtf8(messages::kJobCompleted));
+    QVERIFY2(m_platform->messages.first().parentVisible, "the message comes before the close");
+    QCOMPARE(m_platform->quitRequests, 1);
+    QVERIFY(!m_window->isVisible());
+
+    const QDir out(work.path());
+    QVERIFY(out.exists(QStringLiteral("歌1.lrc")));
+    QVERIFY(out.exists(QStringLiteral("歌2.lrc")));
+    QVERIFY(!QDir(m_scratch->path()).exists(QStringLiteral("lrccon.tmp")));
+    QVERIFY(!QDir(m_scratch->path()).exists(QStringLiteral("lrccon2.tmp")));
+
+    // The closed window is destroyed, not hidden.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(m_window.isNull());
+}
+
+void MainWindowTest::failedSplitEndsProgram() {
+    QTemporaryDir work;
+    QVERIFY(work.isValid());
+    box("Text1")->setText(native(QDir(work.path()).filePath(QStringLiteral("missing.lrc"))));
+    QTest::mouseClick(child<QPushButton>("CmdStart"), Qt::LeftButton);
+
+    QCOMPARE(m_platform->messages.size(), 1);
+    QCOMPARE(m_platform->messages.first().kind, MessageKind::Warning);
+    QCOMPARE(m_platform->messages.first().text, QString::fromUtf8(messages::kJobFailed));
+    QVERIFY(m_platform->messages.first().parentVisible);
+    QCOMPARE(m_platform->quitRequests, 1);
+    QVERIFY(!m_window->isVisible());
+}
+
+void MainWindowTest::exitClosesOnlyTheMainWindow() {
+    QTest::mouseClick(child<QPushButton>("Command1"), Qt::LeftButton);
+    QPointer<QWidget> about;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (qobject_cast<AboutWindow*>(widget) != nullptr)
+            about = widget;
+    }
+    QVERIFY(about != nullptr);
+
+    QTest::mouseClick(child<QPushButton>("CmdExit"), Qt::LeftButton);
+    QVERIFY(!m_window->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(m_window.isNull());
+
+    // The About window stays, and closing it is what will end the program.
+    QVERIFY(about->isVisible());
+    QVERIFY(about->testAttribute(Qt::WA_QuitOnClose));
+    QCOMPARE(m_platform->quitRequests, 0);
+}
+
+QTEST_MAIN(MainWindowTest)
+#include "main_window_test.moc"

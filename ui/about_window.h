@@ -1,0 +1,43 @@
+// The About window: name, version, author, thanks and a donate button, with a
+// dedication that a double click on the thanks and then on the icon reveals.
+#pragma once
+
+#include <QDialog>
+#include <cstdint>
+
+class QPushButton;
+
+namespace tesmoro::ui {
+
+class ClickableLabel;
+class Platform;
+
+class AboutWindow : public QDialog {
+    Q_OBJECT
+public:
+    /// A window of its own, without an owner; it deletes itself when closed.
+    explicit AboutWindow(Platform& platform);
+
+    /// The thanks shown at load, one carriage return between lines.
+    static QString thanksText();
+    /// The dedication that replaces the thanks, one carriage return between lines.
+    static QString dedicationText();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void armDedication();
+    void showDedication();
+
+    Platform& m_platform;
+    ClickableLabel* m_picIcon = nullptr;
+    ClickableLabel* m_lblThanks = nullptr;
+    QPushButton* m_cmdReg = nullptr;
+    QPushButton* m_cmdOK = nullptr;
+    // 0 at load, -1 once the thanks text was double-clicked; only a new load clears it.
+    std::int16_t m_dedicationArmed = 0;
+};
+
+}  // namespace tesmoro::ui

@@ -1,0 +1,27 @@
+// A label that reports clicks and double clicks anywhere in its rectangle; the link
+// labels and the About window's icon and thanks text use it.
+#pragma once
+
+#include <QLabel>
+
+namespace tesmoro::ui {
+
+class ClickableLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit ClickableLabel(const QString& text, QWidget* parent = nullptr);
+
+signals:
+    void clicked();
+    void doubleClicked();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    bool m_pressed = false;
+};
+
+}  // namespace tesmoro::ui

@@ -1,0 +1,259 @@
+#include "ui/main_window.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <limits>
+#include <utility>
+
+#include "engine/output_naming.h"
+#include "engine/split_job.h"
+#include "ui/about_window.h"
+#include "ui/clickable_label.h"
+#include "ui/file_drop_filter.h"
+#include "ui/fonts.h"
+#include "ui/layout.h"
+#include "ui/pictures.h"
+#include "ui/platform.h"
+#include "ui/site.h"
+#include "ui/window_job_host.h"
+
+namespace tesmoro::ui {
+
+namespace {
+
+const QString kOpenFileTitle = QStringLiteral("打开");
+const QString kLrcFilter = QStringLiteral("LRC歌词文件 (*.lrc)");
+const QString kFolderPrompt = QStringLiteral("请选择文件保存目录...");
+
+QFont songFont() {
+    return windowFont(FontFace::Song, 10.5);
+}
+
+void setTextColour(QWidget* widget, const QColor& colour) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    widget->setPalette(palette);
+}
+
+// Where `utf16` code units of `text` end, counted in characters: a character outside
+// the basic plane takes two units but is one character.
+qsizetype characterCount(const QString& text, qsizetype utf16) {
+    return QStringView(text).first(utf16).toUcs4().size();
+}
+
+// Code units covered by the first `characters` characters of `text`.
+qsizetype codeUnits(const QString& text, qsizetype characters) {
+    qsizetype unit = 0;
+    for (qsizetype i = 0; i < characters && unit < text.size(); ++i) {
+        const bool pair = text.at(unit).isHighSurrogate() && unit + 1 < text.size() &&
+                          text.at(unit + 1).isLowSurrogate();
+        unit += pair ? 2 : 1;
+    }
+    return unit;
+}
+
+// Replaces the text and leaves the caret at the same character position (or at the
+// new end when the text got shorter); a plain setText() would move it to the end.
+void setTextKeepingCaret(QLineEdit* box, const QString& text) {
+    const qsizetype caret = characterCount(box->text(), box->cursorPosition());
+    box->setText(text);
+    box->setCursorPosition(static_cast<int>(codeUnits(text, caret)));
+}
+
+}  // namespace
+
+MainWindow::MainWindow(Platform& platform, std::filesystem::path scratchDirectory, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      m_platform(platform),
+      m_scratchDirectory(std::move(scratchDirectory)),
+      m_background(backgroundPicture()) {
+    setObjectName(QStringLiteral("FrmTesmoro"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Tesmoro %1").arg(QLatin1String(kShownVersion)));
+    setWindowIcon(programIcon());
+    setFont(defaultWindowFont());
+    setFixedSize(toPixels(main_layout::kClientWidth), toPixels(main_layout::kClientHeight));
+
+    buildControls();
+    m_text1->setFocus();
+
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        move(screen->availableGeometry().center() - rect().center());
+    }
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::buildControls() {
+    // Labels are transparent, so the picture shows through around their text.
+    const auto placeLabel = [](QLabel* label, const char* name, const Twips& place,
+                               const QFont& font, Qt::Alignment alignment, const QColor& colour) {
+        label->setObjectName(QLatin1String(name));
+        label->setTextFormat(Qt::PlainText);
+        label->setGeometry(toPixels(place));
+        label->setFont(font);
+        label->setAlignment(alignment | Qt::AlignTop);
+        setTextColour(label, colour);
+    };
+    const auto addLabel = [this, placeLabel](const char* name, const QString& text,
+                                             const Twips& place, const QFont& font,
+                                             Qt::Alignment alignment, const QColor& colour) {
+        auto* label = new QLabel(text, this);
+        placeLabel(label, name, place, font, alignment, colour);
+        return label;
+    };
+    // The links are white on the field at the bottom, right-aligned, and keep the
+    // ordinary pointer and no underline.
+    const auto addLink = [this, placeLabel](const char* name, const QString& text,
+                                            const Twips& place) {
+        auto* label = new ClickableLabel(text, this);
+        placeLabel(label, name, place, font(), Qt::AlignRight, Qt::white);
+        return label;
+    };
+    const auto addBox = [this](const char* name, const QString& text, const Twips& place) {
+        auto* box = new QLineEdit(text, this);
+        box->setObjectName(QLatin1String(name));
+        box->setGeometry(toPixels(place));
+        box->setMaxLength(std::numeric_limits<int>::max());
+        return box;
+    };
+    const auto addButton = [this](const char* name, const QString& text, const Twips& place) {
+        auto* button = new QPushButton(text, this);
+        button->setObjectName(QLatin1String(name));
+        button->setGeometry(toPixels(place));
+        // Outside a dialog Qt's buttons ignore Enter; this makes Enter press the
+        // focused button and no other.
+        button->setAutoDefault(true);
+        return button;
+    };
+    using namespace main_layout;
+    addLabel("LblTitle", QStringLiteral("Tesmoro"), kLblTitle,
+             windowFont(FontFace::Xihei, 15.75, true), Qt::AlignHCenter, Qt::black);
+    addLabel("Label1", QStringLiteral("LRC文件输入"), kLabel1, songFont(), Qt::AlignLeft,
+             Qt::black);
+    m_text1 = addBox("Text1", {}, kText1);
+    m_cmdFile1 = addButton("CmdFile1", QStringLiteral("浏览..."), kCmdFile1);
+    addLabel("Label2", QStringLiteral("输出文件路径"), kLabel2, songFont(), Qt::AlignLeft,
+             Qt::black);
+    m_txtSavePath = addBox("TxtSavePath", {}, kTxtSavePath);
+    m_cmdSavePath = addButton("CmdSavePath", QStringLiteral("浏览..."), kCmdSavePath);
+    addLabel("Label3", QStringLiteral("文件名前缀"), kLabel3, songFont(), Qt::AlignLeft, Qt::black);
+    m_txtNamePrefix = addBox("TxtNamePrefix", {}, kTxtNamePrefix);
+    addLabel("LblOpt", QStringLiteral("目标分割时长 （即每段文件的长度）"), kLblOpt, songFont(),
+             Qt::AlignLeft, Qt::black);
+    m_txtHour = addBox("TxtHour", QStringLiteral("0"), kTxtHour);
+    addLabel("LblHour", QStringLiteral("小时"), kLblHour, songFont(), Qt::AlignLeft, Qt::black);
+    m_txtMin = addBox("TxtMin", QStringLiteral("30"), kTxtMin);
+    addLabel("Label4", QStringLiteral("分"), kLabel4, songFont(), Qt::AlignLeft, Qt::black);
+    m_txtSec = addBox("TxtSec", QStringLiteral("0"), kTxtSec);
+    addLabel("Label5", QStringLiteral("秒"), kLabel5, songFont(), Qt::AlignLeft, Qt::black);
+    for (QLineEdit* interval : {m_txtHour, m_txtMin, m_txtSec}) {
+        interval->setFont(windowFont(FontFace::Song, 10.5, true));
+        interval->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    }
+    m_cmdStart = addButton("CmdStart", QStringLiteral("开始分割"), kCmdStart);
+    m_command1 = addButton("Command1", QStringLiteral("关于"), kCommand1);
+    m_cmdExit = addButton("CmdExit", QStringLiteral("退出"), kCmdExit);
+    for (QPushButton* button : {m_cmdStart, m_command1, m_cmdExit})
+        button->setFont(songFont());
+
+    m_lblEmail =
+        addLink("LblEmail", QStringLiteral("技术支持 E-mail: ") + supportMailAddress(), kLblEmail);
+    m_lblCopyright =
+        addLink("LblCopyright", QStringLiteral("Copyright (C) Velkarn"), kLblCopyright);
+    m_lblAD = addLink("LblAD", QStringLiteral("更多歌词、字幕工具 尽在Velkarn下载中心"), kLblAD);
+
+    // Tab follows the order the window was designed with, not the visual one: start
+    // and exit come right after the output folder.
+    QWidget* const chain[] = {m_text1,       m_cmdFile1,      m_txtSavePath, m_cmdStart,
+                              m_cmdExit,     m_txtHour,       m_txtMin,      m_txtSec,
+                              m_cmdSavePath, m_txtNamePrefix, m_command1};
+    for (std::size_t i = 1; i < std::size(chain); ++i) {
+        setTabOrder(chain[i - 1], chain[i]);
+    }
+
+    connect(m_cmdFile1, &QPushButton::clicked, this, &MainWindow::chooseInputFile);
+    connect(m_text1, &QLineEdit::textChanged, this, &MainWindow::followInputPath);
+    connect(new FileDropFilter(m_text1), &FileDropFilter::filesDropped, this,
+            &MainWindow::takeDroppedFiles);
+    connect(m_cmdSavePath, &QPushButton::clicked, this, &MainWindow::chooseOutputFolder);
+    connect(m_cmdStart, &QPushButton::clicked, this, &MainWindow::startSplit);
+    connect(m_cmdExit, &QPushButton::clicked, this, &QWidget::close);
+    connect(m_command1, &QPushButton::clicked, this, &MainWindow::showAbout);
+    connect(m_lblCopyright, &ClickableLabel::clicked, this,
+            [this] { m_platform.openUrl(homePageUrl()); });
+    connect(m_lblEmail, &ClickableLabel::clicked, this,
+            [this] { m_platform.openUrl(supportMailUrl()); });
+    connect(m_lblAD, &ClickableLabel::clicked, this,
+            [this] { m_platform.openUrl(downloadPageUrl()); });
+}
+
+void MainWindow::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, m_background);
+}
+
+void MainWindow::chooseInputFile() {
+    const QString file = m_platform.chooseOpenFile(this, kOpenFileTitle, kLrcFilter);
+    if (file.isEmpty())
+        return;
+    m_text1->setText(file);
+}
+
+void MainWindow::takeDroppedFiles(const QStringList& paths) {
+    m_text1->setText(paths.first());
+    m_text1->end(false);
+}
+
+// Every change of the input path: the caret goes to the end, and a path that ends in a
+// dot and three characters names the output folder and prefix ("/music/song.lrc" gives
+// "/music/" and "song"), replacing whatever the two boxes held.
+void MainWindow::followInputPath() {
+    m_text1->end(false);
+    const auto names =
+        deriveOutputNames(m_text1->text().toStdString(), QDir::separator().toLatin1());
+    if (!names)
+        return;
+    setTextKeepingCaret(m_txtSavePath, QString::fromStdString(names->folder));
+    m_txtNamePrefix->setText(QString::fromStdString(names->prefix));
+    m_txtNamePrefix->end(false);
+}
+
+// The chosen folder always ends in a separator, because the job puts the file name
+// straight after it; a root such as "/" already does.
+void MainWindow::chooseOutputFolder() {
+    QString folder = m_platform.chooseFolder(this, kFolderPrompt);
+    if (folder.isEmpty())
+        return;
+    if (!folder.endsWith(QDir::separator()))
+        folder += QDir::separator();
+    setTextKeepingCaret(m_txtSavePath, folder);
+}
+
+void MainWindow::startSplit() {
+    const SplitSettings settings{
+        m_text1->text().toStdString(),         m_txtSavePath->text().toStdString(),
+        m_txtNamePrefix->text().toStdString(), m_txtHour->text().toStdString(),
+        m_txtMin->text().toStdString(),        m_txtSec->text().toStdString()};
+    WindowJobHost host(m_platform, *this, m_scratchDirectory);
+    SplitJob job(host);
+    job.run(settings, m_entries, m_segmentNumber);
+}
+
+// One About window at a time, owned by no window, so that it can outlive this one.
+void MainWindow::showAbout() {
+    if (m_about.isNull()) {
+        m_about = new AboutWindow(m_platform);
+        m_about->show();
+    }
+    m_about->raise();
+    m_about->activateWindow();
+}
+
+}  // namespace tesmoro::ui

@@ -1,0 +1,72 @@
+// The main window: the six settings of a split, the start, exit and About buttons,
+// and the maker's three links, over a landscape picture.
+#pragma once
+
+#include <QPixmap>
+#include <QPointer>
+#include <QWidget>
+#include <cstdint>
+#include <filesystem>
+
+#include "engine/entry_table.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace tesmoro::ui {
+
+class AboutWindow;
+class ClickableLabel;
+class Platform;
+
+class MainWindow : public QWidget {
+    Q_OBJECT
+public:
+    /// `scratchDirectory` is where a split keeps its scratch files.
+    MainWindow(Platform& platform, std::filesystem::path scratchDirectory,
+               QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    /// Number of the output file a split would write next: 1 until a split starts.
+    std::int16_t segmentNumber() const { return m_segmentNumber; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void buildControls();
+    void chooseInputFile();
+    void takeDroppedFiles(const QStringList& paths);
+    void followInputPath();
+    void chooseOutputFolder();
+    void startSplit();
+    void showAbout();
+
+    Platform& m_platform;
+    std::filesystem::path m_scratchDirectory;
+    QPixmap m_background;
+
+    // The split's state lives as long as the window; the job works on it in place.
+    EntryTable m_entries;
+    std::int16_t m_segmentNumber = 1;
+
+    QLineEdit* m_text1 = nullptr;
+    QPushButton* m_cmdFile1 = nullptr;
+    QLineEdit* m_txtSavePath = nullptr;
+    QPushButton* m_cmdSavePath = nullptr;
+    QLineEdit* m_txtNamePrefix = nullptr;
+    QLineEdit* m_txtHour = nullptr;
+    QLineEdit* m_txtMin = nullptr;
+    QLineEdit* m_txtSec = nullptr;
+    QPushButton* m_cmdStart = nullptr;
+    QPushButton* m_command1 = nullptr;
+    QPushButton* m_cmdExit = nullptr;
+    ClickableLabel* m_lblEmail = nullptr;
+    ClickableLabel* m_lblCopyright = nullptr;
+    ClickableLabel* m_lblAD = nullptr;
+
+    QPointer<AboutWindow> m_about;
+};
+
+}  // namespace tesmoro::ui

@@ -1,0 +1,30 @@
+// The system services the windows use: message box, file and folder pickers, the
+// shell's "open", and ending the program. Tests replace it with a recording fake.
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+#include "engine/job_host.h"
+
+class QWidget;
+
+namespace tesmoro::ui {
+
+class Platform {
+public:
+    virtual ~Platform() = default;
+    /// Modal message with one OK button and the caption "Tesmoro"; returns after OK.
+    virtual void showMessage(QWidget* parent, MessageKind kind, const QString& text) = 0;
+    /// Full path of the chosen file, or "" when cancelled. `filter` reads "Text (*.ext)".
+    virtual QString chooseOpenFile(QWidget* parent, const QString& title,
+                                   const QString& filter) = 0;
+    /// Full path of the chosen folder, or "" when cancelled.
+    virtual QString chooseFolder(QWidget* parent, const QString& prompt) = 0;
+    /// Hands a web page or a mailto: address to the desktop; failures stay silent.
+    virtual void openUrl(const QUrl& url) = 0;
+    /// Ends the program at once: every window closes, the About window too.
+    virtual void quit() = 0;
+};
+
+}  // namespace tesmoro::ui

@@ -1,0 +1,34 @@
+#include "ui/window_job_host.h"
+
+#include <QString>
+#include <QWidget>
+#include <utility>
+
+#include "ui/platform.h"
+
+namespace tesmoro::ui {
+
+WindowJobHost::WindowJobHost(Platform& platform, QWidget& mainWindow,
+                             std::filesystem::path programDirectory)
+    : m_platform(platform),
+      m_mainWindow(mainWindow),
+      m_programDirectory(std::move(programDirectory)) {}
+
+void WindowJobHost::showMessage(MessageKind kind, const std::string& text) {
+    m_platform.showMessage(&m_mainWindow, kind, QString::fromStdString(text));
+}
+
+// The window deletes itself later, once the job's click handler has returned.
+void WindowJobHost::closeMainWindow() {
+    m_mainWindow.close();
+}
+
+void WindowJobHost::endProgram() {
+    m_platform.quit();
+}
+
+std::filesystem::path WindowJobHost::programDirectory() const {
+    return m_programDirectory;
+}
+
+}  // namespace tesmoro::ui

@@ -1,0 +1,30 @@
+// The split job's view of the main window: its messages go to the platform's message
+// box, and closing and ending act on the window and the program.
+#pragma once
+
+#include <filesystem>
+
+#include "engine/job_host.h"
+
+class QWidget;
+
+namespace tesmoro::ui {
+
+class Platform;
+
+class WindowJobHost final : public JobHost {
+public:
+    WindowJobHost(Platform& platform, QWidget& mainWindow, std::filesystem::path programDirectory);
+
+    void showMessage(MessageKind kind, const std::string& text) override;
+    void closeMainWindow() override;
+    void endProgram() override;
+    std::filesystem::path programDirectory() const override;
+
+private:
+    Platform& m_platform;
+    QWidget& m_mainWindow;
+    std::filesystem::path m_programDirectory;
+};
+
+}  // namespace tesmoro::ui
