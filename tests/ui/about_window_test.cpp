@@ -15,6 +15,14 @@ using namespace tesmoro::ui;
 
 namespace {
 
+// A double click as the window system delivers it: press, release, then a second press
+// that arrives as a double click, and its release.
+void doubleClick(QWidget* widget) {
+    QWidget* window = widget->window();
+    QTest::mouseDClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                       widget->mapTo(window, widget->rect().center()));
+}
+
 QList<AboutWindow*> aboutWindows() {
     QList<AboutWindow*> found;
     for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -144,8 +152,8 @@ void AboutWindowTest::placesEveryControl() {
 
 void AboutWindowTest::secondPressOnlyRaisesIt() {
     // Change what a fresh load would reset, then press the button again.
-    QTest::mouseDClick(label("LblThanks"), Qt::LeftButton);
-    QTest::mouseDClick(label("picIcon"), Qt::LeftButton);
+    doubleClick(label("LblThanks"));
+    doubleClick(label("picIcon"));
     const QString dedication = label("LblThanks")->text();
     QVERIFY(dedication.startsWith(QStringLiteral("For you:")));
 
@@ -197,12 +205,12 @@ void AboutWindowTest::closeButtonClosesWithoutDonating() {
 
 void AboutWindowTest::dedicationNeedsThanksFirst() {
     const QString thanks = label("LblThanks")->text();
-    QTest::mouseDClick(label("picIcon"), Qt::LeftButton);
+    doubleClick(label("picIcon"));
     QCOMPARE(label("LblThanks")->text(), thanks);
-    QTest::mouseDClick(label("LblThanks"), Qt::LeftButton);
+    doubleClick(label("LblThanks"));
     QCOMPARE(label("LblThanks")->text(), thanks);
 
-    QTest::mouseDClick(label("picIcon"), Qt::LeftButton);
+    doubleClick(label("picIcon"));
     const QStringList lines = label("LblThanks")->text().split(QLatin1Char('\r'));
     QCOMPARE(lines.size(), 6);
     QCOMPARE(lines[0], QStringLiteral("For you:"));
@@ -214,15 +222,15 @@ void AboutWindowTest::dedicationNeedsThanksFirst() {
     QCOMPARE(lines[5], QStringLiteral("   and your company..."));
 
     // It stays armed: further double clicks set the same text again.
-    QTest::mouseDClick(label("picIcon"), Qt::LeftButton);
+    doubleClick(label("picIcon"));
     QCOMPARE(label("LblThanks")->text().split(QLatin1Char('\r')), lines);
     QVERIFY(m_platform->openedUrls.isEmpty());
 }
 
 void AboutWindowTest::reopeningStartsOver() {
     const QString thanks = label("LblThanks")->text();
-    QTest::mouseDClick(label("LblThanks"), Qt::LeftButton);
-    QTest::mouseDClick(label("picIcon"), Qt::LeftButton);
+    doubleClick(label("LblThanks"));
+    doubleClick(label("picIcon"));
     QVERIFY(label("LblThanks")->text() != thanks);
 
     QTest::mouseClick(button("CmdOK"), Qt::LeftButton);
@@ -232,7 +240,7 @@ void AboutWindowTest::reopeningStartsOver() {
     m_about = pressAbout();
     QVERIFY(m_about != nullptr);
     QCOMPARE(label("LblThanks")->text(), thanks);
-    QTest::mouseDClick(label("picIcon"), Qt::LeftButton);
+    doubleClick(label("picIcon"));
     QCOMPARE(label("LblThanks")->text(), thanks);
 }
 

@@ -23,6 +23,14 @@ using namespace tesmoro::ui;
 
 namespace {
 
+// A double click as the window system delivers it: press, release, then a second press
+// that arrives as a double click, and its release.
+void doubleClick(QWidget* widget) {
+    QWidget* window = widget->window();
+    QTest::mouseDClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                       widget->mapTo(window, widget->rect().center()));
+}
+
 const char* const kBoxes[] = {"Text1",   "TxtSavePath", "TxtNamePrefix",
                               "TxtHour", "TxtMin",      "TxtSec"};
 const char* const kButtons[] = {"CmdFile1", "CmdSavePath", "CmdStart", "Command1", "CmdExit"};
@@ -366,7 +374,7 @@ void MainWindowTest::linksOpenTheirTargets() {
 }
 
 void MainWindowTest::doubleClickOnLinkOpensOnce() {
-    QTest::mouseDClick(child<QLabel>("LblCopyright"), Qt::LeftButton);
+    doubleClick(child<QLabel>("LblCopyright"));
     QCOMPARE(m_platform->openedUrls.size(), 1);
 }
 
