@@ -1,0 +1,116 @@
+#include "tests/faults/child_process.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <iterator>
+
+namespace tesmoro::faults {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readAll(const fs::path& file) {
+    std::ifstream stream(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+}
+
+/// In the child: points `target` at `file`; exits at once when that is impossible.
+void redirect(int target, const char* file, int flags) {
+    const int fd = ::open(file, flags, 0644);
+    if (fd < 0 || ::dup2(fd, target) < 0)
+        ::_exit(126);
+    ::close(fd);
+}
+
+}  // namespace
+
+StartGate::StartGate() {
+    int ends[2] = {-1, -1};
+    // Close-on-exec, so the programs themselves never hold the gate open.
+    if (::pipe2(ends, O_CLOEXEC) == 0) {
+        m_read = ends[0];
+        m_write = ends[1];
+    }
+}
+
+StartGate::~StartGate() {
+    release();
+    if (m_read >= 0)
+        ::close(m_read);
+}
+
+void StartGate::release() {
+    if (m_write >= 0) {
+        ::close(m_write);
+        m_write = -1;
+    }
+}
+
+pid_t startProgram(const Launch& launch, const StartGate* gate) {
+    // Everything the child needs is prepared before fork(): after it only async-signal-
+    // safe calls are made.
+    const std::string programText = launch.program.string();
+    const std::string directoryText = launch.workingDirectory.string();
+    const std::string outText = (launch.captureFolder / "stdout").string();
+    const std::string errText = (launch.captureFolder / "stderr").string();
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(programText.c_str()));
+    for (const std::string& arg : launch.args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    const int waitEnd = gate != nullptr ? gate->waitEnd() : -1;
+    const int releaseEnd = gate != nullptr ? gate->releaseEnd() : -1;
+
+    const pid_t child = ::fork();
+    if (child != 0)
+        return child;
+
+    redirect(STDIN_FILENO, "/dev/null", O_RDONLY);
+    redirect(STDOUT_FILENO, outText.c_str(), O_WRONLY | O_CREAT | O_TRUNC);
+    redirect(STDERR_FILENO, errText.c_str(), O_WRONLY | O_CREAT | O_TRUNC);
+    if (waitEnd >= 0) {
+        // The gate opens when every copy of its write end is closed: ours here, the
+        // parent's in release(), and those of the other children likewise.
+        ::close(releaseEnd);
+        char byte = 0;
+        while (::read(waitEnd, &byte, 1) < 0 && errno == EINTR) {
+        }
+    }
+    if (launch.user) {
+        const gid_t group = static_cast<gid_t>(*launch.user);
+        if (::setgroups(0, nullptr) != 0 || ::setgid(group) != 0 || ::setuid(*launch.user) != 0)
+            ::_exit(kCouldNotSwitchUser);
+    }
+    if (::chdir(directoryText.c_str()) != 0)
+        ::_exit(126);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+}
+
+ProcessResult finishProgram(pid_t child, const fs::path& captureFolder) {
+    ProcessResult result;
+    if (child < 0)
+        return result;
+    int status = 0;
+    pid_t waited = -1;
+    do {
+        waited = ::waitpid(child, &status, 0);
+    } while (waited < 0 && errno == EINTR);
+    if (waited == child && WIFEXITED(status))
+        result.exitCode = WEXITSTATUS(status);
+    result.out = readAll(captureFolder / "stdout");
+    result.err = readAll(captureFolder / "stderr");
+    return result;
+}
+
+ProcessResult runProgram(const Launch& launch) {
+    return finishProgram(startProgram(launch), launch.captureFolder);
+}
+
+}  // namespace tesmoro::faults

@@ -1,0 +1,128 @@
+#include "tests/faults/program_folder.h"
+
+#include <algorithm>
+#include <cstddef>
+
+#include "engine/messages.h"
+
+namespace tesmoro::faults {
+
+namespace fs = std::filesystem;
+
+const std::set<std::string> kNoNames;
+const std::set<std::string> kBothScratchFiles = {"lrccon.tmp", "lrccon2.tmp"};
+
+std::set<std::string> entryNames(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+namespace {
+
+std::string hexAround(std::string_view bytes, std::size_t offset) {
+    constexpr std::size_t kContext = 8;
+    const std::size_t from = offset > kContext ? offset - kContext : 0;
+    const std::size_t to = std::min(bytes.size(), offset + kContext + 1);
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string text;
+    for (std::size_t i = from; i < to; ++i) {
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        text += i == offset ? '[' : ' ';
+        text += kDigits[byte >> 4];
+        text += kDigits[byte & 0x0F];
+        text += i == offset ? ']' : ' ';
+    }
+    if (offset >= bytes.size())
+        text += " [end]";
+    return text;
+}
+
+}  // namespace
+
+::testing::AssertionResult sameBytes(std::string_view actual, std::string_view expected) {
+    if (actual == expected)
+        return ::testing::AssertionSuccess();
+    const auto mismatch =
+        std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end());
+    const auto offset = static_cast<std::size_t>(mismatch.first - actual.begin());
+    return ::testing::AssertionFailure() << "first difference at offset " << offset << " (actual "
+                                         << actual.size() << " bytes, expected " << expected.size()
+                                         << ")\n  actual:   " << hexAround(actual, offset)
+                                         << "\n  expected: " << hexAround(expected, offset);
+}
+
+fs::path copyProgram(const fs::path& folder) {
+    const fs::path copy = folder / kProgramName;
+    fs::copy_file(TESMORO_SPLIT_BINARY, copy);
+    fs::permissions(copy, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+    return copy;
+}
+
+void ProgramFolder::SetUp() {
+    for (const fs::path& folder : {bin(), work(), out(), capture()})
+        fs::create_directory(folder);
+    copyProgram(bin());
+}
+
+fs::path ProgramFolder::placeInput(std::string_view bytes, const std::string& name) {
+    placeInputAt(work() / name, bytes);
+    return m_inputPath;
+}
+
+void ProgramFolder::placeInputAt(const fs::path& path, std::string_view bytes) {
+    tesmoro::testing::writeFile(path, bytes);
+    m_inputPath = path;
+    m_inputBytes = std::string(bytes);
+}
+
+void ProgramFolder::expectInputUnchanged() const {
+    ASSERT_FALSE(m_inputPath.empty());
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(m_inputPath))) << m_inputPath;
+    EXPECT_TRUE(sameBytes(tesmoro::testing::readFile(m_inputPath), m_inputBytes))
+        << "input altered: " << m_inputPath;
+}
+
+ProcessResult ProgramFolder::split(const std::vector<std::string>& args) const {
+    return runProgram({program(), args, work(), capture(), std::nullopt});
+}
+
+ProcessResult ProgramFolder::splitAs(uid_t user, const std::vector<std::string>& args) const {
+    return runProgram({program(), args, work(), capture(), user});
+}
+
+void ProgramFolder::clearFolders() const {
+    for (const fs::path& folder : {work(), out(), bin()}) {
+        // Give back search and write permission that a case took away.
+        for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+            if (entry.is_directory() && !entry.is_symlink())
+                fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add);
+        }
+        for (const std::string& name : entryNames(folder)) {
+            if (folder != bin() || name != kProgramName)
+                fs::remove_all(folder / name);
+        }
+    }
+}
+
+std::set<std::string> ProgramFolder::scratchNames() const {
+    std::set<std::string> names = entryNames(bin());
+    names.erase(kProgramName);
+    return names;
+}
+
+void expectJobFailed(const ProcessResult& result) {
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, std::string(messages::kJobFailed) + "\n");
+}
+
+void expectJobCompleted(const ProcessResult& result) {
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, std::string(messages::kJobCompleted) + "\n");
+    EXPECT_EQ(result.err, "");
+}
+
+}  // namespace tesmoro::faults

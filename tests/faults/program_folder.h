@@ -1,0 +1,92 @@
+// A fixture for running a private copy of tesmoro-split: its scratch files land beside
+// the copy, so each test sees only its own lrccon.tmp and lrccon2.tmp.
+#pragma once
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/faults/child_process.h"
+#include "tests/support/temp_folder.h"
+
+namespace tesmoro::faults {
+
+inline constexpr const char* kProgramName = "tesmoro-split";
+
+/// Every name directly in `folder`, whatever it is (file, folder, symbolic link).
+std::set<std::string> entryNames(const std::filesystem::path& folder);
+
+/// Success when both are equal; otherwise the first differing offset and the bytes
+/// around it in hex.
+::testing::AssertionResult sameBytes(std::string_view actual, std::string_view expected);
+
+/// Copies the program into `folder` and gives the copy's path.
+std::filesystem::path copyProgram(const std::filesystem::path& folder);
+
+/// bin/ holds the program copy and its scratch files, work/ is the working folder and
+/// holds the input, out/ is the output folder, capture/ takes both output streams.
+class ProgramFolder : public ::testing::Test {
+protected:
+    void SetUp() override;
+
+    std::filesystem::path bin() const { return m_temp / "bin"; }
+    std::filesystem::path work() const { return m_temp / "work"; }
+    std::filesystem::path out() const { return m_temp / "out"; }
+    std::filesystem::path capture() const { return m_temp / "capture"; }
+    std::filesystem::path program() const { return bin() / kProgramName; }
+    /// The output folder as -o takes it, with its trailing separator.
+    std::string outArg() const { return out().string() + "/"; }
+
+    /// Writes `bytes` as the input work/`name` (or at `path`) and remembers them, so
+    /// expectInputUnchanged() can check the file afterwards.
+    std::filesystem::path placeInput(std::string_view bytes, const std::string& name = "song.lrc");
+    void placeInputAt(const std::filesystem::path& path, std::string_view bytes);
+    void expectInputUnchanged() const;
+
+    ProcessResult split(const std::vector<std::string>& args) const;
+    ProcessResult splitAs(uid_t user, const std::vector<std::string>& args) const;
+
+    /// Empties work/, out/ and bin/ (all but the program) for the next case of a table.
+    void clearFolders() const;
+
+    /// Names in bin/ other than the program: what the split left there.
+    std::set<std::string> scratchNames() const;
+    std::set<std::string> outputNames() const { return entryNames(out()); }
+
+    tesmoro::testing::TempFolder m_temp;
+    std::filesystem::path m_inputPath;
+    std::string m_inputBytes;
+};
+
+/// The job failed: exit status 1, the failure message alone on standard error.
+void expectJobFailed(const ProcessResult& result);
+/// The job completed: exit status 0, the completion message alone on standard output.
+void expectJobCompleted(const ProcessResult& result);
+
+// Four entries over three segments of two minutes (-M 2) after a title line, in GBK.
+inline constexpr std::string_view kLyrics =
+    "[ti:Faults]\r\n"
+    "[00:01.00]one\r\n"
+    "[01:30.50]\xC4\xE3\xBA\xC3\r\n"
+    "[02:10.00]three\r\n"
+    "[04:30.25]four\r\n";
+/// The first output file of kLyrics, complete.
+inline constexpr std::string_view kLyricsFirstFile =
+    "[00:01.00]one\r\n"
+    "[01:30.50]\xC4\xE3\xBA\xC3\r\n";
+/// lrccon.tmp once every line of kLyrics has been read: four lines per entry.
+inline constexpr std::string_view kLyricsRecords =
+    "00\r\n01\r\n00\r\none\r\n"
+    "01\r\n30\r\n50\r\n\xC4\xE3\xBA\xC3\r\n"
+    "02\r\n10\r\n00\r\nthree\r\n"
+    "04\r\n30\r\n25\r\nfour\r\n";
+
+// Names of the scratch files, as sets to compare with scratchNames().
+extern const std::set<std::string> kNoNames;
+extern const std::set<std::string> kBothScratchFiles;
+
+}  // namespace tesmoro::faults
