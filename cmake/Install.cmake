@@ -58,27 +58,39 @@ elseif(TESMORO_BUILD_UI)
                    "and icon are not installed")
 endif()
 
-# The manual page, compressed as Debian's policy asks when gzip is at hand.
-set(_tesmoro_man_source "${PROJECT_SOURCE_DIR}/man/tesmoro-split.1")
+# The manual pages and the Debian changelog, compressed as Debian's policy asks when
+# gzip is at hand.
+set(_tesmoro_docs "man/tesmoro-split.1|${CMAKE_INSTALL_MANDIR}/man1")
+if(TESMORO_INSTALLS_WINDOW)
+    list(APPEND _tesmoro_docs "man/tesmoro.1|${CMAKE_INSTALL_MANDIR}/man1")
+endif()
+list(APPEND _tesmoro_docs "cmake/debian/changelog|${CMAKE_INSTALL_DATADIR}/doc/tesmoro")
 find_program(TESMORO_GZIP gzip)
-if(TESMORO_GZIP)
-    set(_tesmoro_man_dir "${PROJECT_BINARY_DIR}/man")
-    # -n leaves the name and time out of the header, so the same page packs to the same
-    # bytes every time.
-    add_custom_command(
-        OUTPUT "${_tesmoro_man_dir}/tesmoro-split.1.gz"
-        COMMAND "${CMAKE_COMMAND}" -E make_directory "${_tesmoro_man_dir}"
-        COMMAND "${CMAKE_COMMAND}" -E copy "${_tesmoro_man_source}"
-                "${_tesmoro_man_dir}/tesmoro-split.1"
-        COMMAND "${TESMORO_GZIP}" -9 -n -f "${_tesmoro_man_dir}/tesmoro-split.1"
-        DEPENDS "${_tesmoro_man_source}"
-        COMMENT "Compressing the tesmoro-split manual page"
-        VERBATIM)
-    add_custom_target(tesmoro_man ALL DEPENDS "${_tesmoro_man_dir}/tesmoro-split.1.gz")
-    install(FILES "${_tesmoro_man_dir}/tesmoro-split.1.gz"
-            DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
-else()
-    install(FILES "${_tesmoro_man_source}" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+set(_tesmoro_compressed)
+foreach(_doc IN LISTS _tesmoro_docs)
+    string(REPLACE "|" ";" _doc "${_doc}")
+    list(GET _doc 0 _doc_source)
+    list(GET _doc 1 _doc_destination)
+    get_filename_component(_doc_name "${_doc_source}" NAME)
+    if(TESMORO_GZIP)
+        set(_doc_copy "${PROJECT_BINARY_DIR}/compressed/${_doc_source}")
+        # -n leaves the name and time out of the header, so the same text packs to the
+        # same bytes every time.
+        add_custom_command(
+            OUTPUT "${_doc_copy}.gz"
+            COMMAND "${CMAKE_COMMAND}" -E copy "${PROJECT_SOURCE_DIR}/${_doc_source}" "${_doc_copy}"
+            COMMAND "${TESMORO_GZIP}" -9 -n -f "${_doc_copy}"
+            DEPENDS "${PROJECT_SOURCE_DIR}/${_doc_source}"
+            COMMENT "Compressing ${_doc_source}"
+            VERBATIM)
+        list(APPEND _tesmoro_compressed "${_doc_copy}.gz")
+        install(FILES "${_doc_copy}.gz" DESTINATION "${_doc_destination}")
+    else()
+        install(FILES "${PROJECT_SOURCE_DIR}/${_doc_source}" DESTINATION "${_doc_destination}")
+    endif()
+endforeach()
+if(_tesmoro_compressed)
+    add_custom_target(tesmoro_compressed_docs ALL DEPENDS ${_tesmoro_compressed})
 endif()
 
 install(FILES "${PROJECT_SOURCE_DIR}/LICENSE"
