@@ -43,7 +43,12 @@ cleanup() {
 trap cleanup EXIT
 
 echo "-- release build in $build_dir"
+# With Debian's hardening flags, as its own package builds have them.
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+cxxflags="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
+ldflags=$(dpkg-buildflags --get LDFLAGS)
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+    -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" \
     -DTESMORO_BUILD_TESTS=OFF -DTESMORO_BUILD_BENCHMARKS=OFF -DTESMORO_BUILD_FUZZERS=OFF
 cmake --build "$build_dir" -j "$jobs"
 
@@ -62,7 +67,8 @@ dpkg-deb -c "$deb" | tee "$work/contents"
 for path in /usr/bin/tesmoro /usr/bin/tesmoro-split "$desktop" "$metainfo" \
     /usr/share/icons/hicolor/32x32/apps/tesmoro.png \
     /usr/share/icons/hicolor/scalable/apps/tesmoro.svg \
-    "$man_page" /usr/share/doc/tesmoro/copyright; do
+    "$man_page" /usr/share/man/man1/tesmoro.1.gz \
+    /usr/share/doc/tesmoro/copyright /usr/share/doc/tesmoro/changelog.gz; do
     awk '{print $6}' "$work/contents" | grep -qxF ".$path" || fail "the package lacks $path"
 done
 if awk '$2 != "root/root"' "$work/contents" | grep -q .; then
@@ -80,6 +86,9 @@ done
 recommends=$(dpkg-deb -f "$deb" Recommends)
 grep -qF 'fonts-wqy-microhei | fonts-noto-cjk' <<<"$recommends" || fail "Recommends lacks a Chinese font"
 grep -qF 'qt6-translations-l10n' <<<"$recommends" || fail "Recommends lacks qt6-translations-l10n"
+
+# Debian's policy checks; notes of kind "info" are left to taste.
+lintian --fail-on error,warning "$deb"
 
 dpkg-deb -x "$deb" "$work/tree"
 for program in "$work/tree/usr/bin/tesmoro" "$work/tree/usr/bin/tesmoro-split"; do
@@ -115,11 +124,14 @@ file -b "/usr/share/icons/hicolor/scalable/apps/$icon.svg" | grep -q 'SVG' ||
     fail "the scalable icon is not SVG"
 
 echo "-- manual page"
-[ "$(man -w tesmoro-split)" = "$man_page" ] || fail "man does not find tesmoro-split"
-MANWIDTH=80 man -P cat --warnings -l "$man_page" >"$work/man.txt" 2>"$work/man.err" ||
-    fail "man cannot render the page: $(cat "$work/man.err")"
-[ ! -s "$work/man.err" ] || fail "the manual page has warnings: $(cat "$work/man.err")"
-grep -q 'tesmoro-split' "$work/man.txt" || fail "the rendered manual page is empty"
+for page in tesmoro-split tesmoro; do
+    page_file="/usr/share/man/man1/$page.1.gz"
+    [ "$(man -w "$page")" = "$page_file" ] || fail "man does not find $page"
+    MANWIDTH=80 man -P cat --warnings -l "$page_file" >"$work/man.txt" 2>"$work/man.err" ||
+        fail "man cannot render $page: $(cat "$work/man.err")"
+    [ ! -s "$work/man.err" ] || fail "the manual page of $page has warnings: $(cat "$work/man.err")"
+    grep -q "^NAME" "$work/man.txt" || fail "the rendered manual page of $page is empty"
+done
 
 echo "-- tesmoro-split as the ordinary user $user"
 if ! id -u "$user" >/dev/null 2>&1; then
@@ -233,7 +245,8 @@ DEBIAN_FRONTEND=noninteractive apt-get remove -y -q tesmoro </dev/null
 installed_here=0
 ! dpkg-query -W -f='${Status}' tesmoro 2>/dev/null | grep -q 'install ok installed' ||
     fail "tesmoro is still installed"
-for path in /usr/bin/tesmoro /usr/bin/tesmoro-split "$desktop" "$metainfo" "$man_page"; do
+for path in /usr/bin/tesmoro /usr/bin/tesmoro-split "$desktop" "$metainfo" "$man_page" \
+    /usr/share/man/man1/tesmoro.1.gz; do
     [ ! -e "$path" ] || fail "$path is left after removing the package"
 done
 echo "-- package checks passed"
