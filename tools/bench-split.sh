@@ -40,11 +40,13 @@ hyperfine --shell=none --warmup 5 --min-runs 50 --export-csv "$work/times.csv" \
     --command-name "tesmoro-split" "$work/tesmoro-split -o $work/out/ -p part $work/input.lrc" \
     --command-name "cp" "cp $work/input.lrc $work/out/copy.lrc"
 
-# hyperfine's CSV: command,mean,stddev,median,user,system,min,max (seconds)
+# hyperfine's CSV: command,mean,stddev,median,user,system,min,max (seconds). The CPU
+# time (user + system) moves less than the wall time when the machine is busy.
 awk -F, '
-    $1 == "tesmoro-split" { split_mean = $2; split_median = $4 }
-    $1 == "cp" { cp_mean = $2; cp_median = $4 }
+    $1 == "tesmoro-split" { split_mean = $2; split_median = $4; split_cpu = $5 + $6 }
+    $1 == "cp" { cp_mean = $2; cp_median = $4; cp_cpu = $5 + $6 }
     END {
-        printf "whole split / cp: %.2f times by mean, %.2f by median (goal: at most 3)\n",
-               split_mean / cp_mean, split_median / cp_median
+        printf "whole split / cp: %.2f times by mean, %.2f by median, %.2f in CPU time" \
+               " (goal: at most 3)\n", split_mean / cp_mean, split_median / cp_median,
+               split_cpu / cp_cpu
     }' "$work/times.csv"
