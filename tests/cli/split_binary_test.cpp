@@ -146,6 +146,22 @@ TEST_F(SplitBinary, InputStartingWithADashAfterDoubleDash) {
                                                         "-song3.lrc", "-song4.lrc"}));
 }
 
+TEST_F(SplitBinary, KeepsFileNameBytesThatAreNotUtf8) {
+    // A name written in GBK ("歌词"), as files copied from the systems our users come
+    // from often are: the derived prefix keeps its bytes unchanged.
+    const std::string name = "\xB8\xE8\xB4\xCA";
+    placeInput(cliData("gbk-crlf/input.lrc"), name + ".lrc");
+    const ProcessResult result = split({"-M", "2", name + ".lrc"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(fileNames(work()).size(), 5u);
+    for (const char* n : {"1", "2", "3", "4"}) {
+        SCOPED_TRACE(n);
+        EXPECT_TRUE(
+            sameBytes(readBytes(work() / (name + n + ".lrc")),
+                      readBytes(cliData(std::string("gbk-crlf/expected/song") + n + ".lrc"))));
+    }
+}
+
 struct RefusalCase {
     const char* name;
     std::vector<std::string> args;  // "IN" is the input file, "OUT" the output folder
