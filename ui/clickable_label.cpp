@@ -1,6 +1,8 @@
 #include "ui/clickable_label.h"
 
 #include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
 
 namespace tesmoro::ui {
 
@@ -30,6 +32,23 @@ void ClickableLabel::mouseDoubleClickEvent(QMouseEvent* event) {
     event->accept();
     if (event->button() == Qt::LeftButton)
         emit doubleClicked();
+}
+
+// Texts keep their lines apart with a lone carriage return ("特别感谢：\r\r…"), which
+// Qt would draw as a blank; drawn with line feeds instead, each starts a new line.
+void ClickableLabel::paintEvent(QPaintEvent* event) {
+    if (!text().contains(QLatin1Char('\r'))) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    QPainter painter(this);
+    drawFrame(&painter);
+    QString lines = text();
+    lines.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    const int inset = margin();
+    style()->drawItemText(&painter, contentsRect().adjusted(inset, inset, -inset, -inset),
+                          int(QStyle::visualAlignment(layoutDirection(), alignment())), palette(),
+                          isEnabled(), lines, foregroundRole());
 }
 
 }  // namespace tesmoro::ui

@@ -1,5 +1,6 @@
-// A label that reports clicks and double clicks anywhere in its rectangle; the link
-// labels and the About window's icon and thanks text use it.
+// A label that reports clicks and double clicks anywhere in its rectangle, and starts
+// a new line at every carriage return of its text; the link labels and the About
+// window's icon and texts use it.
 #pragma once
 
 #include <QLabel>
@@ -19,6 +20,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     bool m_pressed = false;
