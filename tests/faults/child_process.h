@@ -24,8 +24,8 @@ struct Launch {
     std::filesystem::path program;
     std::vector<std::string> args;
     std::filesystem::path workingDirectory;
-    std::filesystem::path captureFolder;  // receives the files "stdout" and "stderr"
-    std::optional<uid_t> user;            // run with this user and group id
+    std::filesystem::path captureFolder;       // receives the files "stdout" and "stderr"
+    std::optional<uid_t> user = std::nullopt;  // run with this user and group id
 };
 
 /// Holds children back until release(): each waits for the end of a pipe.
