@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <system_error>
+#include <utility>
 
 #include "engine/text_file.h"
 
@@ -11,7 +12,10 @@ namespace {
 
 // Two digits at least: 5 gives "05", 12 gives "12", -1 gives "0-1".
 std::string pad(double value) {
-    return value < 10 ? "0" + numberText(value) : numberText(value);
+    std::string text = numberText(value);
+    if (value < 10)
+        text.insert(text.begin(), '0');
+    return text;
 }
 
 }  // namespace
@@ -26,7 +30,12 @@ std::filesystem::path outputPath(const SegmentTarget& target, std::int16_t n) {
 }
 
 std::string outputLine(double minutes, double seconds, double centis, std::string_view text) {
-    std::string line = "[" + pad(minutes) + ":" + pad(seconds) + "." + pad(centis) + "]";
+    std::string line = "[";
+    for (const auto& [part, separator] :
+         {std::pair{minutes, ':'}, std::pair{seconds, '.'}, std::pair{centis, ']'}}) {
+        line += pad(part);
+        line += separator;
+    }
     line += text;
     return line;
 }

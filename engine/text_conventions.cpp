@@ -315,25 +315,23 @@ std::string numberText(double value) {
         // Too large or too small for plain digits: 1E+15, 1.5E-07.
         text += digits.substr(0, 1);
         if (digits.size() > 1)
-            text += "." + digits.substr(1);
-        char exponentText[8];
-        const auto e = std::to_chars(exponentText, exponentText + sizeof exponentText,
-                                     exponent < 0 ? -exponent : exponent);
-        std::string exponentDigits(exponentText, e.ptr);
-        if (exponentDigits.size() < 2)
-            exponentDigits.insert(0, "0");
-        text += (exponent < 0 ? "E-" : "E+") + exponentDigits;
+            text.append(".").append(digits, 1);
+        const int magnitude = exponent < 0 ? -exponent : exponent;
+        text.append(exponent < 0 ? "E-" : "E+");
+        if (magnitude < 10)
+            text.push_back('0');
+        text.append(std::to_string(magnitude));
         return text;
     }
     if (exponent < 0) {
-        text += "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+        text.append("0.").append(static_cast<std::size_t>(-exponent - 1), '0').append(digits);
         return text;
     }
     const auto integerDigits = static_cast<std::size_t>(exponent) + 1;
     if (digits.size() <= integerDigits) {
         text += digits + std::string(integerDigits - digits.size(), '0');
     } else {
-        text += digits.substr(0, integerDigits) + "." + digits.substr(integerDigits);
+        text.append(digits, 0, integerDigits).append(".").append(digits, integerDigits);
     }
     return text;
 }

@@ -84,6 +84,9 @@ TEST(NumberText, WritesTheShortestDecimal) {
         {-32768, "-32768", "-32768 "},
         {123.25, "123.25", " 123.25 "},
         {1e15, "1E+15", " 1E+15 "},
+        {2.5e20, "2.5E+20", " 2.5E+20 "},
+        {1.5e-7, "1.5E-07", " 1.5E-07 "},
+        {0.001, "0.001", " 0.001 "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
