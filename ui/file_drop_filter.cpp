@@ -23,6 +23,13 @@ QStringList droppedFiles(const QMimeData* data) {
     return paths;
 }
 
+// Only the path is taken. Answering a file manager's drag with "move" could make it
+// delete the file it thinks was moved here.
+void takeAsCopy(QDropEvent* event) {
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
 }  // namespace
 
 FileDropFilter::FileDropFilter(QWidget* box) : QObject(box) {
@@ -40,7 +47,7 @@ bool FileDropFilter::eventFilter(QObject* watched, QEvent* event) {
             if (droppedFiles(drag->mimeData()).isEmpty()) {
                 drag->ignore();
             } else {
-                drag->acceptProposedAction();
+                takeAsCopy(drag);
             }
             return true;
         }
@@ -51,7 +58,7 @@ bool FileDropFilter::eventFilter(QObject* watched, QEvent* event) {
                 drop->ignore();
                 return true;
             }
-            drop->acceptProposedAction();
+            takeAsCopy(drop);
             emit filesDropped(paths);
             return true;
         }

@@ -72,17 +72,23 @@ std::unique_ptr<QMimeData> textDrop(const QString& text) {
     return data;
 }
 
-// Sends a drag's entering and its drop onto `target`; true when the target took the
-// drag on entering.
-bool dragAndDrop(QWidget* target, const QMimeData* data) {
+struct DropAnswer {
+    bool enterAccepted;
+    bool dropAccepted;
+    Qt::DropAction action;
+};
+
+// Sends a drag's entering and its drop onto `target` with Shift held, with which a file
+// manager proposes to move the file, and returns how the target answered.
+DropAnswer dragAndDrop(QWidget* target, const QMimeData* data) {
     const QPoint middle = target->rect().center();
     QDragEnterEvent enter(middle, Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton,
-                          Qt::NoModifier);
+                          Qt::ShiftModifier);
     QApplication::sendEvent(target, &enter);
     QDropEvent drop(QPointF(middle), Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton,
-                    Qt::NoModifier);
+                    Qt::ShiftModifier);
     QApplication::sendEvent(target, &drop);
-    return enter.isAccepted();
+    return {enter.isAccepted(), drop.isAccepted(), drop.dropAction()};
 }
 
 bool writeFile(const QString& path, const QByteArray& bytes) {
@@ -522,7 +528,12 @@ void MainWindowTest::dropTakesFirstFileOnly() {
     box("TxtNamePrefix")->setText(QStringLiteral("kept"));
 
     const auto data = files ? fileDrop(dropped) : textDrop(dropped.join(QLatin1Char('\n')));
-    QCOMPARE(dragAndDrop(text1, data.get()), files);
+    const DropAnswer answer = dragAndDrop(text1, data.get());
+    QCOMPARE(answer.enterAccepted, files);
+    QCOMPARE(answer.dropAccepted, files);
+    // Taking a path must never tell the file manager that the file moved here.
+    if (files)
+        QCOMPARE(answer.action, Qt::CopyAction);
     QCOMPARE(text1->text(), input);
     QCOMPARE(box("TxtSavePath")->text(), folder);
     QCOMPARE(box("TxtNamePrefix")->text(), prefix);
