@@ -1,0 +1,432 @@
+// Fuzz target: the whole split job on arbitrary file bytes and settings, each run in
+// a fresh folder that is removed afterwards.
+//
+// A run may only be refused by a settings check (nothing touched), complete (the
+// completion message; scratch files gone; exactly the numbered output files added,
+// holding one line per entry), or fail with the failure message. Whatever happens,
+// the input file keeps its bytes and no file that was there before changes.
+//
+// Input layout, readable so that seeds can be written by hand: six lines ended by a
+// line feed, then the bytes of the LRC file.
+//   1-3  hours, minutes and seconds, as typed into the interval boxes
+//   4    name prefix
+//   5    input file name (in the run folder; "song.lrc" when empty or unusable)
+//   6    options: byte 0 picks the output folder (kFolders), bit 0 of byte 1 spells
+//        the input path through "out/..", bit 1 of byte 1 moves the scratch files to
+//        a missing folder, and byte 2, when present, starts the file numbers at 32767
+//        less its low six bits instead of 1.
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <random>
+#include <set>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "engine/entry_table.h"
+#include "engine/messages.h"
+#include "engine/split_job.h"
+#include "engine/text_conventions.h"
+#include "fuzz/fuzz_check.h"
+#include "tests/support/recording_job_host.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using tesmoro::JobOutcome;
+using tesmoro::MessageKind;
+using tesmoro::SplitSettings;
+namespace messages = tesmoro::messages;
+
+// Most runs may write at most this many output files; see boundFirstFileNumber().
+constexpr long kMaxFiles = 32;
+constexpr std::size_t kMaxNameBytes = 200;  // well below the 255 bytes of a file name
+
+struct FolderChoice {
+    const char* text;  // appended to the run folder; empty: the output folder box is empty
+    bool empty;
+};
+// The input's own folder (where an output may be the input), a fresh subfolder, a
+// missing one, a regular file, a folder text without its trailing separator, nothing.
+constexpr FolderChoice kFolders[] = {
+    {"/", false},      {"/out/", false}, {"/missing/", false},
+    {"/file/", false}, {"/out", false},  {"", true},
+};
+
+struct FuzzInput {
+    SplitSettings settings;
+    std::string inputName;
+    std::string content;
+    std::size_t folder = 0;
+    bool inputThroughSubfolder = false;
+    bool scratchFolderMissing = false;
+    std::optional<std::int16_t> firstNumber;
+};
+
+// The next line of the header, without its line feed; empty once the data is used up.
+std::string takeLine(std::string_view& data) {
+    const std::size_t end = data.find('\n');
+    if (end == std::string_view::npos) {
+        std::string line(data);
+        data = {};
+        return line;
+    }
+    std::string line(data.substr(0, end));
+    data.remove_prefix(end + 1);
+    return line;
+}
+
+FuzzInput parseInput(std::string_view data) {
+    FuzzInput input;
+    input.settings.hours = takeLine(data);
+    input.settings.minutes = takeLine(data);
+    input.settings.seconds = takeLine(data);
+    input.settings.namePrefix = takeLine(data);
+    input.inputName = takeLine(data);
+    const std::string options = takeLine(data);
+    input.content = std::string(data);
+
+    // The prefix is part of a path: a NUL byte would cut the name short where the
+    // system takes it, and ".." with a separator could reach outside the run folder.
+    std::string& prefix = input.settings.namePrefix;
+    std::replace(prefix.begin(), prefix.end(), '\0', '_');
+    if (prefix.find("..") != std::string::npos)
+        std::replace(prefix.begin(), prefix.end(), '/', '_');
+
+    // The input is a file this target creates in the run folder, under a name it can
+    // create that is none of the folder's other entries.
+    std::string& name = input.inputName;
+    std::replace(name.begin(), name.end(), '\0', '_');
+    std::replace(name.begin(), name.end(), '/', '_');
+    if (name.size() > kMaxNameBytes)
+        name.resize(kMaxNameBytes);
+    if (name.empty() || name == "." || name == ".." || name == "out" || name == "file" ||
+        name == tesmoro::kScratchName || name == tesmoro::kSecondScratchName) {
+        name = "song.lrc";
+    }
+
+    const auto option = [&](std::size_t i) {
+        return i < options.size() ? static_cast<unsigned char>(options[i]) : 0u;
+    };
+    input.folder = option(0) % std::size(kFolders);
+    input.inputThroughSubfolder = (option(1) & 1u) != 0;
+    input.scratchFolderMissing = (option(1) & 2u) != 0;
+    if (options.size() > 2)
+        input.firstNumber = static_cast<std::int16_t>(32767 - (option(2) & 63u));
+    return input;
+}
+
+// The largest minutes value any time tag of the content could reload as. Every "["
+// counts as a tag with three-character minutes, and on a line that starts like the
+// hours layouts ("[hh:mm:") also in the hours form. Fields are short, so nothing past
+// 16 bits reloads; 99 is the largest seconds value.
+double largestTagMinutes(std::string_view content) {
+    tesmoro::TextEncoding encoding = tesmoro::TextEncoding::Gbk;
+    if (content.starts_with(tesmoro::kUtf8ByteOrderMark)) {
+        encoding = tesmoro::TextEncoding::Utf8;
+        content.remove_prefix(tesmoro::kUtf8ByteOrderMark.size());
+    }
+    double largest = -32768;
+    for (const std::string_view line : tesmoro::splitLines(content)) {
+        if (line.empty() || line.front() != '[')
+            continue;
+        const tesmoro::CharText text(line, encoding);
+        const bool hoursLayout = text.is(4, ':') && text.is(7, ':');
+        for (std::size_t p = 1; p <= text.size(); ++p) {
+            if (!text.is(p, '['))
+                continue;
+            largest = std::max(largest, tesmoro::lenientNumber(text.mid(p + 1, 3)));
+            if (hoursLayout) {
+                largest = std::max(largest, tesmoro::lenientNumber(text.mid(p + 1, 2)) * 60 +
+                                                tesmoro::lenientNumber(text.mid(p + 4, 2)));
+            }
+        }
+    }
+    return std::min(largest, 32767.0);
+}
+
+// Output files a run could need: the segment limit is stepped as the writer steps it
+// until it passes a tag at the largest minutes with 99 seconds. Stops counting past
+// kMaxFiles.
+long filesNeeded(const SplitSettings& settings, double largestMinutes) {
+    const double lengthMinutes =
+        tesmoro::lenientNumber(settings.hours) * 60 + tesmoro::lenientNumber(settings.minutes);
+    const double lengthSeconds = tesmoro::lenientNumber(settings.seconds);
+    if (!std::isfinite(lengthMinutes) || !std::isfinite(lengthSeconds))
+        return 1;  // refused by the checks
+    double limitMinutes = lengthMinutes;
+    double limitSeconds = lengthSeconds;
+    long files = 1;
+    while (largestMinutes > limitMinutes || (largestMinutes == limitMinutes && limitSeconds < 99)) {
+        if (++files > kMaxFiles)
+            break;
+        limitSeconds += lengthSeconds;
+        if (limitSeconds > 60) {
+            limitSeconds -= 60;
+            limitMinutes += 1;
+        }
+        limitMinutes += lengthMinutes;
+    }
+    return files;
+}
+
+// A small interval against a late tag (hours 1e-300, or minutes 2 and a tag at 9e3
+// minutes) makes the job write thousands of files, up to the 32767 the 16-bit file
+// number allows, which would slow fuzzing to a crawl. Such runs start their file
+// numbers close enough to 32767 that the number runs out after kMaxFiles files: the
+// same writer loop runs, and the job fails where the real one would after 32767 files
+// (or completes, when the estimate was too careful). Other runs start at 1, as the
+// window does.
+std::int16_t boundFirstFileNumber(const FuzzInput& input) {
+    const auto highest = static_cast<std::int16_t>(32767 - kMaxFiles + 1);
+    std::int16_t first = input.firstNumber.value_or(1);
+    if (first < highest &&
+        filesNeeded(input.settings, largestTagMinutes(input.content)) > kMaxFiles) {
+        first = highest;
+    }
+    return first;
+}
+
+std::string readBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    TESMORO_FUZZ_REQUIRE(in.good());
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Everything below `folder` by path relative to it: a regular file with its bytes, a
+// folder with a "/" after its name and no bytes.
+std::map<std::string, std::string> snapshot(const fs::path& folder) {
+    std::map<std::string, std::string> entries;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        const std::string name = entry.path().lexically_relative(folder).generic_string();
+        if (entry.is_directory()) {
+            entries[name + "/"] = "";
+        } else {
+            TESMORO_FUZZ_REQUIRE(entry.is_regular_file());
+            entries[name] = readBytes(entry.path());
+        }
+    }
+    return entries;
+}
+
+// The settings check that must refuse these settings, worked out from the rules:
+// input named ...lrc in any case, a prefix, a folder, no negative and no infinite
+// interval part, and not under two minutes when the hours are 0.
+std::optional<std::string> expectedRefusal(const SplitSettings& settings) {
+    const std::string& path = settings.inputPath;
+    std::string last = path.size() >= 3 ? path.substr(path.size() - 3) : "";
+    for (char& c : last) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    if (last != "lrc")
+        return messages::kBadInputFile;
+    if (settings.namePrefix.empty())
+        return messages::kBadPrefix;
+    if (settings.outputFolder.empty())
+        return messages::kBadOutputFolder;
+    const double hours = tesmoro::lenientNumber(settings.hours);
+    const double minutes = tesmoro::lenientNumber(settings.minutes);
+    const double seconds = tesmoro::lenientNumber(settings.seconds);
+    if (hours < 0 || minutes < 0 || seconds < 0 || !std::isfinite(hours * 60 + minutes) ||
+        !std::isfinite(seconds)) {
+        return messages::kBadInterval;
+    }
+    if (hours == 0 && minutes < 2)
+        return messages::kIntervalTooShort;
+    return std::nullopt;
+}
+
+// Relative path of output file `n` as snapshot() names it.
+std::string outputName(const FuzzInput& input, const fs::path& runFolder, int n) {
+    const fs::path path = tesmoro::pathFromUtf8(
+        input.settings.outputFolder + input.settings.namePrefix + std::to_string(n) + ".lrc");
+    return path.lexically_normal().lexically_relative(runFolder).generic_string();
+}
+
+// Number of lines of an output file, each "[" ... CR LF, after the byte-order mark
+// that a UTF-8 input passes on.
+std::size_t outputLines(std::string_view bytes, bool utf8) {
+    const std::string_view mark = tesmoro::kUtf8ByteOrderMark;
+    TESMORO_FUZZ_REQUIRE(bytes.starts_with(mark) == utf8);
+    if (utf8)
+        bytes.remove_prefix(mark.size());
+    std::size_t lines = 0;
+    while (!bytes.empty()) {
+        const std::size_t end = bytes.find("\r\n");
+        TESMORO_FUZZ_REQUIRE(end != std::string_view::npos);
+        TESMORO_FUZZ_REQUIRE(bytes.front() == '[');
+        // The lyric text came from one input line, so holds no line end of its own.
+        TESMORO_FUZZ_REQUIRE(bytes.substr(0, end).find_first_of("\r\n") == std::string_view::npos);
+        bytes.remove_prefix(end + 2);
+        ++lines;
+    }
+    return lines;
+}
+
+fs::path makeBaseFolder() {
+    // tmpfs keeps the many small files of a fuzzing session off the disk.
+    std::error_code error;
+    const fs::path parent =
+        fs::is_directory("/dev/shm", error) ? fs::path("/dev/shm") : fs::temp_directory_path();
+    std::random_device seed;
+    for (;;) {
+        const fs::path base =
+            parent / ("tesmoro-fuzz-" + std::to_string(::getpid()) + "-" + std::to_string(seed()));
+        if (fs::create_directory(base))
+            return base;
+    }
+}
+
+class BaseFolder {
+public:
+    BaseFolder() : m_path(makeBaseFolder()) {}
+    ~BaseFolder() {
+        std::error_code error;
+        fs::remove_all(m_path, error);
+    }
+    BaseFolder(const BaseFolder&) = delete;
+    BaseFolder& operator=(const BaseFolder&) = delete;
+    const fs::path& path() const { return m_path; }
+
+private:
+    fs::path m_path;
+};
+
+void runOnce(const FuzzInput& fuzz, const fs::path& run) {
+    fs::create_directory(run);
+    fs::create_directory(run / "out");
+    std::ofstream(run / "file").close();
+    {
+        std::ofstream out(run / fuzz.inputName, std::ios::binary);
+        out.write(fuzz.content.data(), static_cast<std::streamsize>(fuzz.content.size()));
+        out.close();
+        TESMORO_FUZZ_REQUIRE(out.good());
+    }
+
+    FuzzInput input = fuzz;
+    const std::string runText = run.string();
+    input.settings.inputPath =
+        runText + (input.inputThroughSubfolder ? "/out/../" : "/") + input.inputName;
+    const FolderChoice& folder = kFolders[input.folder];
+    input.settings.outputFolder = folder.empty ? "" : runText + folder.text;
+    const fs::path scratchFolder = input.scratchFolderMissing ? run / "noscratch" : run;
+
+    const std::int16_t first = boundFirstFileNumber(input);
+    std::int16_t segmentNumber = first;
+    // One table for all runs, emptied after each, as a fresh one would be: allocating
+    // its 5001 slots per run would take most of the run's time.
+    static tesmoro::EntryTable table;
+    struct EmptyAfterRun {
+        tesmoro::EntryTable& table;
+        ~EmptyAfterRun() {
+            for (std::size_t k = 1; k <= table.count; ++k) {
+                table.minutes[k] = 0;
+                table.seconds[k] = 0;
+                table.centis[k] = 0;
+                table.texts[k].clear();
+            }
+            table.count = 0;
+        }
+    } const emptyAfterRun{table};
+    tesmoro::testing::RecordingJobHost host(scratchFolder);
+    // What runOnce() just made, written out rather than read back, to keep runs fast.
+    const std::map<std::string, std::string> before{
+        {"file", ""}, {"out/", ""}, {input.inputName, input.content}};
+
+    const JobOutcome outcome = tesmoro::SplitJob(host).run(input.settings, table, segmentNumber);
+    // For a look at what a seed does: TESMORO_FUZZ_VERBOSE=1 split_job_fuzz_replay FILE
+    if (std::getenv("TESMORO_FUZZ_VERBOSE") != nullptr) {
+        const char* outcomes[] = {"refused", "completed", "failed"};
+        std::fprintf(stderr, "  %s, %zu entries, files %d to %d\n",
+                     outcomes[static_cast<int>(outcome)], table.count, first, segmentNumber);
+    }
+
+    const std::map<std::string, std::string> after = snapshot(run);
+    // Nothing there before the run changes: the input least of all.
+    for (const auto& [name, bytes] : before) {
+        const auto found = after.find(name);
+        TESMORO_FUZZ_REQUIRE(found != after.end());
+        TESMORO_FUZZ_REQUIRE(found->second == bytes);
+    }
+    TESMORO_FUZZ_REQUIRE(after.at(input.inputName) == input.content);
+
+    const std::optional<std::string> refusal = expectedRefusal(input.settings);
+    TESMORO_FUZZ_REQUIRE((outcome == JobOutcome::Refused) == refusal.has_value());
+    TESMORO_FUZZ_REQUIRE(host.messages.size() == 1);
+    const auto& message = host.messages.front();
+
+    if (outcome == JobOutcome::Refused) {
+        TESMORO_FUZZ_REQUIRE(message.kind == MessageKind::Warning);
+        TESMORO_FUZZ_REQUIRE(message.text == *refusal);
+        TESMORO_FUZZ_REQUIRE(host.events == std::vector<std::string>{"message"});
+        TESMORO_FUZZ_REQUIRE(after == before);
+        TESMORO_FUZZ_REQUIRE(segmentNumber == first);
+        TESMORO_FUZZ_REQUIRE(table.count == 0);
+        return;
+    }
+
+    const std::vector<std::string> ending{"message", "close", "end"};
+    TESMORO_FUZZ_REQUIRE(host.events == ending);
+    TESMORO_FUZZ_REQUIRE(segmentNumber >= first);
+    std::set<std::string> outputs;
+    for (int n = first; n <= segmentNumber; ++n)
+        outputs.insert(outputName(input, run, n));
+    const std::string scratch = fs::path(tesmoro::kScratchName).generic_string();
+    const std::string secondScratch = fs::path(tesmoro::kSecondScratchName).generic_string();
+
+    if (outcome == JobOutcome::Failed) {
+        TESMORO_FUZZ_REQUIRE(message.kind == MessageKind::Warning);
+        TESMORO_FUZZ_REQUIRE(message.text == messages::kJobFailed);
+        // What a failed run leaves: its scratch files and some of its output files.
+        for (const auto& [name, bytes] : after) {
+            const bool scratchFile =
+                !input.scratchFolderMissing && (name == scratch || name == secondScratch);
+            TESMORO_FUZZ_REQUIRE(before.contains(name) || outputs.contains(name) || scratchFile);
+        }
+        return;
+    }
+
+    TESMORO_FUZZ_REQUIRE(outcome == JobOutcome::Completed);
+    TESMORO_FUZZ_REQUIRE(message.kind == MessageKind::Information);
+    TESMORO_FUZZ_REQUIRE(message.text == messages::kJobCompleted);
+    TESMORO_FUZZ_REQUIRE(table.count <= tesmoro::EntryTable::kCapacity);
+    // Exactly the numbered files were added, scratch files included in "nothing else";
+    // between them they hold one line per entry of the table.
+    const bool utf8 = input.content.starts_with(tesmoro::kUtf8ByteOrderMark);
+    std::size_t lines = 0;
+    for (const std::string& name : outputs) {
+        const auto found = after.find(name);
+        TESMORO_FUZZ_REQUIRE(found != after.end());
+        lines += outputLines(found->second, utf8);
+    }
+    TESMORO_FUZZ_REQUIRE(after.size() == before.size() + outputs.size());
+    TESMORO_FUZZ_REQUIRE(lines == table.count);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const BaseFolder base;
+    const FuzzInput input = parseInput(std::string_view(reinterpret_cast<const char*>(data), size));
+    const fs::path run = base.path() / "run";
+    runOnce(input, run);
+    // Every run starts from an empty folder.
+    std::error_code error;
+    fs::remove_all(run, error);
+    TESMORO_FUZZ_REQUIRE(!error);
+    return 0;
+}
