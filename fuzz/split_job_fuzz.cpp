@@ -15,7 +15,6 @@
 //        the input path through "out/..", bit 1 of byte 1 moves the scratch files to
 //        a missing folder, and byte 2, when present, starts the file numbers at 32767
 //        less its low six bits instead of 1.
-#include <sys/types.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -51,20 +50,14 @@ using tesmoro::MessageKind;
 using tesmoro::SplitSettings;
 namespace messages = tesmoro::messages;
 
-// Most runs may write at most this many output files; see boundFirstFileNumber().
+// Output files a run may write, about; see boundFirstFileNumber().
 constexpr long kMaxFiles = 32;
 constexpr std::size_t kMaxNameBytes = 200;  // well below the 255 bytes of a file name
 
-struct FolderChoice {
-    const char* text;  // appended to the run folder; empty: the output folder box is empty
-    bool empty;
-};
-// The input's own folder (where an output may be the input), a fresh subfolder, a
-// missing one, a regular file, a folder text without its trailing separator, nothing.
-constexpr FolderChoice kFolders[] = {
-    {"/", false},      {"/out/", false}, {"/missing/", false},
-    {"/file/", false}, {"/out", false},  {"", true},
-};
+// Output folder texts, appended to the run folder: the input's own folder (where an
+// output may be the input), a fresh subfolder, a missing one, a regular file, a folder
+// without its trailing separator; null leaves the output folder box empty.
+constexpr const char* kFolders[] = {"/", "/out/", "/missing/", "/file/", "/out", nullptr};
 
 struct FuzzInput {
     SplitSettings settings;
@@ -321,8 +314,8 @@ void runOnce(const FuzzInput& fuzz, const fs::path& run) {
     const std::string runText = run.string();
     input.settings.inputPath =
         runText + (input.inputThroughSubfolder ? "/out/../" : "/") + input.inputName;
-    const FolderChoice& folder = kFolders[input.folder];
-    input.settings.outputFolder = folder.empty ? "" : runText + folder.text;
+    const char* folder = kFolders[input.folder];
+    input.settings.outputFolder = folder == nullptr ? "" : runText + folder;
     const fs::path scratchFolder = input.scratchFolderMissing ? run / "noscratch" : run;
 
     const std::int16_t first = boundFirstFileNumber(input);
