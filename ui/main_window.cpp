@@ -251,8 +251,9 @@ void MainWindow::showAbout() {
     if (m_about.isNull()) {
         m_about = new AboutWindow(m_platform);
         m_about->show();
+    } else {
+        m_about->raise();
     }
-    m_about->raise();
     m_about->activateWindow();
 }
 

@@ -163,7 +163,8 @@ void AboutWindowTest::secondPressOnlyRaisesIt() {
 }
 
 void AboutWindowTest::keysPressTheRightButton_data() {
-    QTest::addColumn<QString>("target");  // a button, or empty for the window itself
+    // A button, or empty for the window itself with no button focused.
+    QTest::addColumn<QString>("target");
     QTest::addColumn<int>("key");
     QTest::addColumn<bool>("donates");
     QTest::addColumn<bool>("closes");
@@ -171,6 +172,7 @@ void AboutWindowTest::keysPressTheRightButton_data() {
     QTest::newRow("Esc with focus on OK") << "CmdOK" << int(Qt::Key_Escape) << true << false;
     QTest::newRow("Esc on the window") << "" << int(Qt::Key_Escape) << true << false;
     QTest::newRow("Esc on the donate button") << "CmdReg" << int(Qt::Key_Escape) << true << false;
+    QTest::newRow("Enter with no button focused") << "" << int(Qt::Key_Return) << true << false;
     QTest::newRow("Enter on OK") << "CmdOK" << int(Qt::Key_Return) << false << true;
     QTest::newRow("keypad Enter on OK") << "CmdOK" << int(Qt::Key_Enter) << false << true;
     QTest::newRow("Enter on the donate button") << "CmdReg" << int(Qt::Key_Return) << true << false;
@@ -185,6 +187,9 @@ void AboutWindowTest::keysPressTheRightButton() {
     QWidget* widget = target.isEmpty() ? static_cast<QWidget*>(m_about)
                                        : m_about->findChild<QPushButton*>(target);
     QVERIFY(widget != nullptr);
+    if (target.isEmpty() && m_about->focusWidget() != nullptr) {
+        m_about->focusWidget()->clearFocus();
+    }
     QTest::keyClick(widget, Qt::Key(key));
     runDeferredDeletes();
 
