@@ -13,10 +13,11 @@ std::filesystem::path pathFromUtf8(std::string_view text) {
 }
 
 std::string readWholeFile(const std::filesystem::path& path) {
-    // Opening a folder for reading succeeds on Linux, so ask first.
+    // Opening a folder for reading succeeds on Linux, and a pipe or a device such as
+    // /dev/zero may never end: only a regular file is read.
     std::error_code error;
-    if (std::filesystem::is_directory(path, error))
-        throw JobFailure("input is a folder");
+    if (!std::filesystem::is_regular_file(path, error))
+        throw JobFailure("not a regular file");
     std::ifstream stream(path, std::ios::binary);
     if (!stream)
         throw JobFailure("cannot open input");

@@ -11,8 +11,8 @@ namespace tesmoro {
 /// A path from UTF-8 text (the front ends hand over paths as UTF-8).
 std::filesystem::path pathFromUtf8(std::string_view text);
 
-/// The whole content of a regular file. Throws JobFailure when it is missing, a folder
-/// or unreadable.
+/// The whole content of a regular file. Throws JobFailure when it is missing, not a
+/// regular file (a folder, a pipe, a device) or unreadable.
 std::string readWholeFile(const std::filesystem::path& path);
 
 /// A file created (or truncated) for writing. Every write and the close are checked and

@@ -1,6 +1,9 @@
 #include "engine/split_job.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <functional>
 
 #include <memory>
 #include <string>
@@ -194,10 +197,29 @@ TEST_F(SplitJobTest, MissingInputFailsBeforeAnyScratchFile) {
     EXPECT_FALSE(std::filesystem::exists(secondScratch()));
 }
 
-TEST_F(SplitJobTest, FolderAsInputFailsBeforeAnyScratchFile) {
-    std::filesystem::create_directory(m_folder / "in.lrc");
-    expectFailed(run());
-    EXPECT_FALSE(std::filesystem::exists(scratch()));
+TEST_F(SplitJobTest, InputThatIsNoRegularFileFailsBeforeAnyScratchFile) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> make;
+    };
+    const Case cases[] = {
+        {"folder", [](const auto& path) { std::filesystem::create_directory(path); }},
+        {"endless device",
+         [](const auto& path) { std::filesystem::create_symlink("/dev/zero", path); }},
+        {"pipe", [](const auto& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        RecordingJobHost host(folder.path());
+        c.make(folder / "in.lrc");
+        SplitSettings settings{
+            (folder / "in.lrc").string(), folder.folderText(), "p", "0", "2", "0"};
+        auto table = std::make_unique<EntryTable>();
+        std::int16_t segmentNumber = 1;
+        EXPECT_EQ(SplitJob(host).run(settings, *table, segmentNumber), JobOutcome::Failed);
+        EXPECT_FALSE(std::filesystem::exists(folder / "lrccon.tmp"));
+    }
 }
 
 TEST_F(SplitJobTest, MissingOutputFolderLeavesBothScratchFiles) {
