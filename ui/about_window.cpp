@@ -60,21 +60,26 @@ AboutWindow::AboutWindow(Platform& platform)
     m_picIcon->setAlignment(Qt::AlignCenter);
     m_picIcon->setPixmap(iconPicture());
 
-    // Labels are opaque in the window's own colour.
+    // Labels are opaque in the window's own colour. The title and the thanks are black;
+    // the author line keeps the desktop's text colour.
     const auto addLabel = [this](const char* name, const QString& text, const Twips& place) {
         auto* label = new ClickableLabel(text, this);
         label->setObjectName(QLatin1String(name));
         label->setGeometry(toPixels(place));
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         label->setAutoFillBackground(true);
+        return label;
+    };
+    const auto setBlack = [](QLabel* label) {
         QPalette palette = label->palette();
         palette.setColor(QPalette::WindowText, Qt::black);
         label->setPalette(palette);
-        return label;
     };
-    addLabel("LblTitle", QStringLiteral("Tesmoro ") + QLatin1String(kShownVersion), kLblTitle);
+    setBlack(
+        addLabel("LblTitle", QStringLiteral("Tesmoro ") + QLatin1String(kShownVersion), kLblTitle));
     addLabel("LblAuthor", QStringLiteral("作者：Velkarn"), kLblAuthor);
     m_lblThanks = addLabel("LblThanks", thanksText(), kLblThanks);
+    setBlack(m_lblThanks);
 
     m_cmdReg = new QPushButton(QStringLiteral("捐助"), this);
     m_cmdReg->setObjectName(QStringLiteral("CmdReg"));

@@ -146,7 +146,9 @@ void AboutWindowTest::placesEveryControl() {
     QCOMPARE(control->font(), m_about->font());
     if (auto* text = qobject_cast<QLabel*>(control); text != nullptr && name != "picIcon") {
         QVERIFY2(text->autoFillBackground(), "labels are opaque");
-        QCOMPARE(text->palette().color(QPalette::WindowText), QColor(0, 0, 0));
+        const QColor expected =
+            name == "LblAuthor" ? m_about->palette().color(QPalette::WindowText) : QColor(0, 0, 0);
+        QCOMPARE(text->palette().color(QPalette::WindowText), expected);
     }
 }
 
