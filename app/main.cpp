@@ -26,8 +26,10 @@ int main(int argc, char* argv[]) {
     tesmoro::ui::registerFontSubstitutions();
 
     tesmoro::ui::QtPlatform platform;
-    const auto scratch = tesmoro::chooseScratchDirectory(
-        tesmoro::pathFromUtf8(QCoreApplication::applicationDirPath().toStdString()));
+    const auto scratch = [] {
+        return tesmoro::chooseScratchDirectory(
+            tesmoro::pathFromUtf8(QCoreApplication::applicationDirPath().toStdString()));
+    };
     QPointer<tesmoro::ui::MainWindow> window = new tesmoro::ui::MainWindow(platform, scratch);
     window->show();
     window->activateWindow();

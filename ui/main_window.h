@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 
 #include "engine/entry_table.h"
 
@@ -23,8 +24,9 @@ class Platform;
 class MainWindow : public QWidget {
     Q_OBJECT
 public:
-    /// `scratchDirectory` is where a split keeps its scratch files.
-    MainWindow(Platform& platform, std::filesystem::path scratchDirectory,
+    /// `scratchDirectory` tells, when a split starts, where it keeps its scratch files
+    /// (asked only then, so that no folder is made for a window that never splits).
+    MainWindow(Platform& platform, std::function<std::filesystem::path()> scratchDirectory,
                QWidget* parent = nullptr);
     ~MainWindow() override;
 
@@ -44,7 +46,7 @@ private:
     void showAbout();
 
     Platform& m_platform;
-    std::filesystem::path m_scratchDirectory;
+    std::function<std::filesystem::path()> m_scratchDirectory;
     QPixmap m_background;
 
     // The split's state lives as long as the window; the job works on it in place.

@@ -68,7 +68,7 @@ private:
 
 void AboutWindowTest::init() {
     m_platform = std::make_unique<FakePlatform>();
-    m_main = new MainWindow(*m_platform, std::filesystem::temp_directory_path());
+    m_main = new MainWindow(*m_platform, [] { return std::filesystem::temp_directory_path(); });
     m_main->show();
     m_about = pressAbout();
     QVERIFY(m_about != nullptr);

@@ -153,7 +153,8 @@ void MainWindowTest::init() {
     m_platform = std::make_unique<FakePlatform>();
     m_scratch = std::make_unique<QTemporaryDir>();
     QVERIFY(m_scratch->isValid());
-    m_window = new MainWindow(*m_platform, QFile::encodeName(m_scratch->path()).toStdString());
+    const std::filesystem::path scratch = QFile::encodeName(m_scratch->path()).toStdString();
+    m_window = new MainWindow(*m_platform, [scratch] { return scratch; });
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
 }

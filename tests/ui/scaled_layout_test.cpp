@@ -23,7 +23,7 @@ void ScaledLayoutTest::runsAtTwiceTheScale() {
 
 void ScaledLayoutTest::controlsKeepTheirPlaces() {
     FakePlatform platform;
-    MainWindow main(platform, std::filesystem::temp_directory_path());
+    MainWindow main(platform, [] { return std::filesystem::temp_directory_path(); });
     main.show();
     QVERIFY(QTest::qWaitForWindowExposed(&main));
     AboutWindow about(platform);
