@@ -164,20 +164,22 @@ void orderEntries(EntryTable& table) {
         },
         table.centis);
 
-    // Move whole rows into their places.
-    std::vector<std::int16_t> newMinutes(n), newSeconds(n), newCentis(n);
-    std::vector<std::string> newTexts(n);
-    for (std::size_t k = 0; k < n; ++k) {
-        newMinutes[k] = table.minutes[order[k]];
-        newSeconds[k] = table.seconds[order[k]];
-        newCentis[k] = table.centis[order[k]];
-        newTexts[k] = std::move(table.texts[order[k]]);
-    }
-    for (std::size_t k = 0; k < n; ++k) {
-        table.minutes[k + 1] = newMinutes[k];
-        table.seconds[k + 1] = newSeconds[k];
-        table.centis[k + 1] = newCentis[k];
-        table.texts[k + 1] = std::move(newTexts[k]);
+    // Move whole rows into their places, one cycle of the permutation at a time: slot
+    // k + 1 receives the row now in slot order[k].
+    std::vector<bool> placed(n, false);
+    for (std::size_t start = 0; start < n; ++start) {
+        if (placed[start])
+            continue;
+        std::size_t k = start;
+        for (; order[k] != start + 1; k = order[k] - 1) {
+            const std::size_t from = order[k];
+            std::swap(table.minutes[k + 1], table.minutes[from]);
+            std::swap(table.seconds[k + 1], table.seconds[from]);
+            std::swap(table.centis[k + 1], table.centis[from]);
+            std::swap(table.texts[k + 1], table.texts[from]);
+            placed[k] = true;
+        }
+        placed[k] = true;  // it received the row the cycle started with
     }
 }
 

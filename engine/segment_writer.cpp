@@ -30,7 +30,9 @@ std::filesystem::path outputPath(const SegmentTarget& target, std::int16_t n) {
 }
 
 std::string outputLine(double minutes, double seconds, double centis, std::string_view text) {
-    std::string line = "[";
+    std::string line;
+    line.reserve(16 + text.size());
+    line += '[';
     for (const auto& [part, separator] :
          {std::pair{minutes, ':'}, std::pair{seconds, '.'}, std::pair{centis, ']'}}) {
         line += pad(part);

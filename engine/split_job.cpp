@@ -75,12 +75,6 @@ void ensureNotInput(const std::filesystem::path& path, const std::filesystem::pa
     }
 }
 
-std::string_view nextLine(const std::vector<std::string_view>& lines, std::size_t& next) {
-    if (next >= lines.size())
-        throw JobFailure("scratch file ended early");
-    return lines[next++];
-}
-
 std::int16_t strictField(std::optional<std::int16_t> value) {
     if (!value)
         throw JobFailure("scratch field is not a 16-bit number");
@@ -148,7 +142,9 @@ void SplitJob::split(const SplitSettings& settings, EntryTable& table,
     const std::filesystem::path scratch = scratchPath(directory, kScratchName);
     const std::filesystem::path secondScratch = scratchPath(directory, kSecondScratchName);
 
-    const std::string content = readWholeFile(input);
+    // One buffer holds the input, and later the scratch file: a split touches less memory.
+    std::string content;
+    readWholeFile(input, content);
     const ScratchFolderLock lock(directory);
     ensureNotInput(scratch, input);
     TextFileWriter scratchFile(scratch);
@@ -163,24 +159,23 @@ void SplitJob::split(const SplitSettings& settings, EntryTable& table,
         text.remove_prefix(kUtf8ByteOrderMark.size());
     }
     TagReader reader(scratchFile, encoding);
-    for (const std::string_view line : splitLines(text))
-        reader.readLine(line);
+    for (LineReader lines(text); !lines.atEnd();)
+        reader.readLine(lines.next());
     secondScratchFile.close();
     scratchFile.close();
 
     // Reload the records: minutes leniently (a number item " 65 " or digits), seconds
     // and hundredths strictly.
-    const std::string records = readWholeFile(scratch);
-    const std::vector<std::string_view> lines = splitLines(records);
-    std::size_t next = 0;
+    readWholeFile(scratch, content);
+    LineReader lines(content);
     table.count = 0;
     for (std::size_t k = 1; k <= reader.entryCount(); ++k) {
         if (k > EntryTable::kCapacity)
             throw JobFailure("more entries than the table holds");
-        table.minutes[k] = strictField(strictInteger(lenientNumber(nextLine(lines, next))));
-        table.seconds[k] = strictField(strictInteger(nextLine(lines, next)));
-        table.centis[k] = strictField(strictInteger(nextLine(lines, next)));
-        table.texts[k] = std::string(nextLine(lines, next));
+        table.minutes[k] = strictField(strictInteger(lenientNumber(lines.next())));
+        table.seconds[k] = strictField(strictInteger(lines.next()));
+        table.centis[k] = strictField(strictInteger(lines.next()));
+        table.texts[k] = lines.next();
         table.count = k;
     }
 

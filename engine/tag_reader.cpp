@@ -34,11 +34,16 @@ TagReader::TagReader(TextFileWriter& scratch, TextEncoding encoding)
     : m_scratch(scratch), m_encoding(encoding) {}
 
 void TagReader::readLine(std::string_view rawLine) {
+    // Only a line that starts with "[" can yield a record; no other needs cutting up.
+    if (rawLine.empty() || rawLine.front() != '[')
+        return;
     // A line that ends in "]" gets a blank, so a tag without lyric text has the text " ".
-    std::string lineBytes(rawLine);
-    if (const CharText raw(rawLine, m_encoding); raw.is(raw.size(), ']'))
-        lineBytes.push_back(' ');
-    const CharText line(lineBytes, m_encoding);
+    CharText line(rawLine, m_encoding);
+    std::string withBlank;
+    if (line.is(line.size(), ']')) {
+        withBlank.assign(rawLine).push_back(' ');
+        line = CharText(withBlank, m_encoding);
+    }
 
     if (!line.is(1, '['))
         return;

@@ -1,7 +1,9 @@
 #include "engine/text_conventions.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace tesmoro {
@@ -141,20 +143,10 @@ CharText::CharText(std::string_view bytes, TextEncoding encoding) : m_bytes(byte
     std::size_t offset = 0;
     while (offset < bytes.size()) {
         m_starts.push_back(offset);
-        offset += characterLength(bytes.substr(offset), encoding);
+        offset +=
+            byteAt(bytes, offset) < 0x80 ? 1 : characterLength(bytes.substr(offset), encoding);
     }
     m_starts.push_back(bytes.size());
-}
-
-std::string_view CharText::at(std::size_t position) const {
-    if (position < 1 || position > size())
-        return {};
-    return m_bytes.substr(m_starts[position - 1], m_starts[position] - m_starts[position - 1]);
-}
-
-bool CharText::is(std::size_t position, char ascii) const {
-    const std::string_view c = at(position);
-    return c.size() == 1 && c.front() == ascii;
 }
 
 std::string_view CharText::mid(std::size_t position, std::size_t count) const {
@@ -174,21 +166,34 @@ std::string_view CharText::from(std::size_t position) const {
     return m_bytes.substr(m_starts[position - 1]);
 }
 
+std::size_t LineReader::nextOf(char c, std::size_t& found) {
+    // Each line end is searched for once, with memchr, and remembered until passed.
+    if (found < m_next || found == kNotSearched) {
+        const auto* at = static_cast<const char*>(
+            std::memchr(m_content.data() + m_next, c, m_content.size() - m_next));
+        found = at == nullptr ? m_content.size() : static_cast<std::size_t>(at - m_content.data());
+    }
+    return found;
+}
+
+std::string_view LineReader::next() {
+    if (atEnd())
+        throw JobFailure("read past the end of a file");
+    const std::size_t size = m_content.size();
+    const std::size_t start = m_next;
+    std::size_t i = std::min(nextOf('\r', m_nextCr), nextOf('\n', m_nextLf));
+    const std::string_view line = m_content.substr(start, i - start);
+    // "\r\n" is one line end; a lone "\r" or "\n" is one too.
+    if (i < size)
+        i += m_content[i] == '\r' && i + 1 < size && m_content[i + 1] == '\n' ? 2u : 1u;
+    m_next = i;
+    return line;
+}
+
 std::vector<std::string_view> splitLines(std::string_view content) {
     std::vector<std::string_view> lines;
-    std::size_t start = 0;
-    while (start < content.size()) {
-        const std::size_t end = content.find_first_of("\r\n", start);
-        if (end == std::string_view::npos) {
-            lines.push_back(content.substr(start));
-            break;
-        }
-        lines.push_back(content.substr(start, end - start));
-        // "\r\n" is one line end; a lone "\r" or "\n" is one too.
-        start = end + 1;
-        if (content[end] == '\r' && start < content.size() && content[start] == '\n')
-            ++start;
-    }
+    for (LineReader reader(content); !reader.atEnd();)
+        lines.push_back(reader.next());
     return lines;
 }
 
@@ -217,6 +222,14 @@ double lenientNumber(std::string_view text) {
     }
     if (digits == 0)
         return 0;
+    // Most texts are a few plain digits ("05", " 65 "): no need for a general parse.
+    if (digits == i && digits <= 15 &&
+        (i == packed.size() || !(packed[i] == 'E' || packed[i] == 'e'))) {
+        long long whole = 0;
+        for (std::size_t k = 0; k < i; ++k)
+            whole = whole * 10 + (packed[k] - '0');
+        return static_cast<double>(whole);
+    }
     std::size_t end = i;
     if (i < packed.size() && (packed[i] == 'E' || packed[i] == 'e')) {
         std::size_t j = i + 1;

@@ -42,9 +42,17 @@ public:
     std::size_t size() const { return m_starts.size() - 1; }
     std::string_view bytes() const { return m_bytes; }
     /// The character at `position`, or empty past the end (or at 0).
-    std::string_view at(std::size_t position) const;
+    std::string_view at(std::size_t position) const {
+        if (position < 1 || position > size())
+            return {};
+        return m_bytes.substr(m_starts[position - 1], m_starts[position] - m_starts[position - 1]);
+    }
     /// True when the character at `position` is exactly `ascii`.
-    bool is(std::size_t position, char ascii) const;
+    bool is(std::size_t position, char ascii) const {
+        return position >= 1 && position <= size() &&
+               m_starts[position] - m_starts[position - 1] == 1 &&
+               m_bytes[m_starts[position - 1]] == ascii;
+    }
     /// Up to `count` characters from `position`; shorter or empty where the text ends.
     /// Throws JobFailure when `position` is below 1.
     std::string_view mid(std::size_t position, std::size_t count) const;
@@ -56,9 +64,28 @@ private:
     std::vector<std::size_t> m_starts;  // byte offset of each character, plus the end
 };
 
-/// Splits file content into lines: CR LF, a lone CR and a lone LF each end one line
+/// Reads file content line by line: CR LF, a lone CR and a lone LF each end one line
 /// ("a\r\nb" is two lines, "a\n\nb" three). A last line without a line end still
 /// counts; an empty content has no line.
+class LineReader {
+public:
+    explicit LineReader(std::string_view content) : m_content(content) {}
+    /// True when every line has been read.
+    bool atEnd() const { return m_next >= m_content.size(); }
+    /// The next line without its line end. Throws JobFailure when atEnd().
+    std::string_view next();
+
+private:
+    static constexpr std::size_t kNotSearched = static_cast<std::size_t>(-1);
+    std::size_t nextOf(char c, std::size_t& found);
+
+    std::string_view m_content;
+    std::size_t m_next = 0;
+    std::size_t m_nextCr = kNotSearched;
+    std::size_t m_nextLf = kNotSearched;
+};
+
+/// Every line of `content`, as LineReader reads them.
 std::vector<std::string_view> splitLines(std::string_view content);
 
 /// Number read from the longest numeric beginning of `text` after dropping every

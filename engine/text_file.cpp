@@ -1,6 +1,5 @@
 #include "engine/text_file.h"
 
-#include <iterator>
 #include <system_error>
 
 #include "engine/text_conventions.h"
@@ -12,7 +11,7 @@ std::filesystem::path pathFromUtf8(std::string_view text) {
     return std::filesystem::path(std::u8string(begin, begin + text.size()));
 }
 
-std::string readWholeFile(const std::filesystem::path& path) {
+void readWholeFile(const std::filesystem::path& path, std::string& into) {
     // Opening a folder for reading succeeds on Linux, and a pipe or a device such as
     // /dev/zero may never end: only a regular file is read.
     std::error_code error;
@@ -21,16 +20,38 @@ std::string readWholeFile(const std::filesystem::path& path) {
     std::ifstream stream(path, std::ios::binary);
     if (!stream)
         throw JobFailure("cannot open input");
-    std::string content{std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
+    // Read in large blocks; the size is only a first guess, since the file may change.
+    std::string& content = into;
+    content.clear();
+    const auto expected = std::filesystem::file_size(path, error);
+    std::size_t blockSize = error ? 65536 : static_cast<std::size_t>(expected) + 1;
+    for (;;) {
+        const std::size_t used = content.size();
+        content.resize(used + blockSize);
+        stream.read(content.data() + used, static_cast<std::streamsize>(blockSize));
+        content.resize(used + static_cast<std::size_t>(stream.gcount()));
+        if (!stream)
+            break;
+        blockSize = 65536;
+    }
     if (stream.bad())
         throw JobFailure("cannot read input");
-    return content;
+}
+
+namespace {
+constexpr std::size_t kBufferSize = 64 * 1024;
 }
 
 TextFileWriter::TextFileWriter(const std::filesystem::path& path)
     : m_stream(path, std::ios::binary | std::ios::trunc) {
     if (!m_stream)
         throw JobFailure("cannot create file");
+    m_buffer.reserve(kBufferSize);
+}
+
+TextFileWriter::~TextFileWriter() {
+    if (m_stream.is_open() && m_stream)
+        m_stream.write(m_buffer.data(), static_cast<std::streamsize>(m_buffer.size()));
 }
 
 void TextFileWriter::writeLine(std::string_view text) {
@@ -39,12 +60,28 @@ void TextFileWriter::writeLine(std::string_view text) {
 }
 
 void TextFileWriter::writeRaw(std::string_view bytes) {
-    m_stream.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    // The buffer never grows past its first size: a larger one would come from mmap,
+    // whose release costs more than the whole write.
+    if (m_buffer.size() + bytes.size() > kBufferSize)
+        flushBuffer();
+    if (bytes.size() > kBufferSize) {
+        m_stream.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        if (!m_stream)
+            throw JobFailure("cannot write file");
+        return;
+    }
+    m_buffer.append(bytes);
+}
+
+void TextFileWriter::flushBuffer() {
+    m_stream.write(m_buffer.data(), static_cast<std::streamsize>(m_buffer.size()));
+    m_buffer.clear();
     if (!m_stream)
         throw JobFailure("cannot write file");
 }
 
 void TextFileWriter::close() {
+    flushBuffer();
     m_stream.close();
     if (!m_stream)
         throw JobFailure("cannot close file");

@@ -13,7 +13,8 @@ std::filesystem::path pathFromUtf8(std::string_view text);
 
 /// The whole content of a regular file. Throws JobFailure when it is missing, not a
 /// regular file (a folder, a pipe, a device) or unreadable.
-std::string readWholeFile(const std::filesystem::path& path);
+/// `into` is replaced; its memory is used again.
+void readWholeFile(const std::filesystem::path& path, std::string& into);
 
 /// A file created (or truncated) for writing. Every write and the close are checked and
 /// throw JobFailure, so a full disk is noticed; what was written stays when it fails.
@@ -29,9 +30,14 @@ public:
     void writeRaw(std::string_view bytes);
     /// Flushes and closes; throws JobFailure when the data could not be stored.
     void close();
+    /// Whatever is still buffered is written, so a failed split leaves every line.
+    ~TextFileWriter();
 
 private:
+    void flushBuffer();
+
     std::ofstream m_stream;
+    std::string m_buffer;  // lines gathered here cost far less than a stream call each
 };
 
 }  // namespace tesmoro
