@@ -242,7 +242,7 @@ void MainWindow::startSplit() {
         m_text1->text().toStdString(),         m_txtSavePath->text().toStdString(),
         m_txtNamePrefix->text().toStdString(), m_txtHour->text().toStdString(),
         m_txtMin->text().toStdString(),        m_txtSec->text().toStdString()};
-    WindowJobHost host(m_platform, *this, m_scratchDirectory());
+    WindowJobHost host(m_platform, *this, m_scratchDirectory);
     SplitJob job(host);
     job.run(settings, m_entries, m_segmentNumber);
 }

@@ -9,7 +9,7 @@
 namespace tesmoro::ui {
 
 WindowJobHost::WindowJobHost(Platform& platform, QWidget& mainWindow,
-                             std::filesystem::path programDirectory)
+                             std::function<std::filesystem::path()> programDirectory)
     : m_platform(platform),
       m_mainWindow(mainWindow),
       m_programDirectory(std::move(programDirectory)) {}
@@ -28,7 +28,7 @@ void WindowJobHost::endProgram() {
 }
 
 std::filesystem::path WindowJobHost::programDirectory() const {
-    return m_programDirectory;
+    return m_programDirectory();
 }
 
 }  // namespace tesmoro::ui

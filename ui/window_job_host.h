@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 
 #include "engine/job_host.h"
 
@@ -14,7 +15,10 @@ class Platform;
 
 class WindowJobHost final : public JobHost {
 public:
-    WindowJobHost(Platform& platform, QWidget& mainWindow, std::filesystem::path programDirectory);
+    /// `programDirectory` is asked only when the job needs the folder, so a refused
+    /// split makes no folder.
+    WindowJobHost(Platform& platform, QWidget& mainWindow,
+                  std::function<std::filesystem::path()> programDirectory);
 
     void showMessage(MessageKind kind, const std::string& text) override;
     void closeMainWindow() override;
@@ -24,7 +28,7 @@ public:
 private:
     Platform& m_platform;
     QWidget& m_mainWindow;
-    std::filesystem::path m_programDirectory;
+    std::function<std::filesystem::path()> m_programDirectory;
 };
 
 }  // namespace tesmoro::ui
