@@ -1,0 +1,269 @@
+#!/usr/bin/env bash
+# Drives the built window program on an X server of its own (Xvfb) with xdotool's
+# keyboard and mouse, as a person would: a completed split, a start refused for an
+# empty prefix, and the three link labels with a recording stand-in for xdg-open.
+# Every step waits for its window, process or file with a deadline.
+#
+# Usage: window_display_test.sh TESMORO_BINARY HOME_PAGE_URL SUPPORT_MAIL
+set -euo pipefail
+
+if [ $# -ne 3 ]; then
+    echo "usage: $0 TESMORO_BINARY HOME_PAGE_URL SUPPORT_MAIL" >&2
+    exit 2
+fi
+
+# Never the desktop the test was started from: the script runs itself again under
+# xvfb-run, which picks a free display number.
+if [ -z "${TESMORO_DISPLAY_TEST_SERVER:-}" ]; then
+    export TESMORO_DISPLAY_TEST_SERVER=1
+    exec xvfb-run -a -s '-screen 0 1024x768x24 -nolisten tcp' bash "$0" "$@"
+fi
+
+binary=$1
+home_url=$2
+support_mail=$3
+
+export QT_QPA_PLATFORM=xcb
+export LC_ALL=C.UTF-8
+# Nothing from the desktop the test was started in may bend the window.
+unset QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_AUTO_SCREEN_SCALE_FACTOR QT_FONT_DPI
+
+# Seconds a window, a file or the end of the program may take; generous, because a
+# busy machine is slow, and each is a deadline for a poll, not a pause.
+limit=60
+
+work=$(mktemp -d /tmp/tesmoro-display.XXXXXX)
+export XDG_CACHE_HOME="$work/cache"
+mkdir "$XDG_CACHE_HOME"
+pid=
+scenario=
+cleanup() {
+    if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
+        kill "$pid" 2>/dev/null || true
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# On failure: what the X server holds, what the program said, and a picture of the
+# screen when ImageMagick is at hand.
+fail() {
+    echo "FAIL [$scenario]: $*" >&2
+    echo "--- windows on $DISPLAY" >&2
+    xwininfo -root -tree >&2 2>&1 || true
+    if [ -n "$scenario" ] && [ -s "$work/$scenario/stderr" ]; then
+        echo "--- the program's stderr" >&2
+        cat "$work/$scenario/stderr" >&2
+    fi
+    if [ -n "$scenario" ] && [ -e "$work/$scenario/links" ]; then
+        echo "--- addresses handed to xdg-open" >&2
+        cat "$work/$scenario/links" >&2
+    fi
+    if command -v import >/dev/null 2>&1; then
+        local picture
+        picture="$PWD/display-failure-$scenario.png"
+        if import -window root "$picture" 2>/dev/null; then
+            echo "--- screen saved as $picture" >&2
+        fi
+    fi
+    exit 1
+}
+
+# A copy of the program in a folder of its own, so that its scratch files land there.
+start_program() {
+    scenario=$1
+    mkdir -p "$work/$scenario/bin" "$work/$scenario/data"
+    cp "$binary" "$work/$scenario/bin/tesmoro"
+    "$work/$scenario/bin/tesmoro" 2>"$work/$scenario/stderr" &
+    pid=$!
+}
+
+# Prints the id of the program's visible window whose title matches the pattern.
+find_window() {
+    timeout "$limit" xdotool search --sync --all --onlyvisible --pid "$pid" --name "$1" \
+        2>/dev/null | head -n 1 || true
+}
+
+wait_window_gone() {
+    local deadline=$((SECONDS + limit))
+    while xdotool search --all --onlyvisible --pid "$pid" --name "$1" >/dev/null 2>&1; do
+        [ "$SECONDS" -lt "$deadline" ] || fail "the window titled '$1' is still there"
+        sleep 0.1
+    done
+}
+
+# Gives the window the keyboard; with no window manager nobody else does.
+focus_window() {
+    timeout "$limit" xdotool windowfocus --sync "$1" || fail "cannot focus window $1"
+}
+
+# Waits for the program to end and checks it ended with status 0.
+wait_exit() {
+    local deadline=$((SECONDS + limit)) status=0
+    while kill -0 "$pid" 2>/dev/null; do
+        [ "$SECONDS" -lt "$deadline" ] || fail "the program is still running"
+        sleep 0.1
+    done
+    wait "$pid" || status=$?
+    pid=
+    [ "$status" -eq 0 ] || fail "the program ended with status $status"
+}
+
+# The window's size in device pixels against its 399 logical pixels of width tells
+# how Qt scales on this screen; clicks go where the control really is.
+window_width=399
+measure_window() {
+    local width
+    width=$(xdotool getwindowgeometry --shell "$1" | sed -n 's/^WIDTH=//p')
+    if ! [ "$width" -gt 0 ] 2>/dev/null; then
+        fail "cannot measure window $1"
+    fi
+    window_width=$width
+}
+
+# Logical pixels of a twips value, rounded as the window rounds them.
+pixels() {
+    echo $(((2 * $1 + 15) / 30))
+}
+
+# Clicks the control whose place in twips is LEFT TOP WIDTH HEIGHT: at its centre, or
+# four pixels inside its left or right edge.
+click_control() {
+    local window=$1 left top width height where=${6:-centre} x y
+    left=$(pixels "$2")
+    top=$(pixels "$3")
+    width=$(pixels "$4")
+    height=$(pixels "$5")
+    case $where in
+        left) x=$((left + 4)) ;;
+        right) x=$((left + width - 5)) ;;
+        *) x=$((left + width / 2)) ;;
+    esac
+    y=$((top + height / 2))
+    x=$(((x * window_width + 399 / 2) / 399))
+    y=$(((y * window_width + 399 / 2) / 399))
+    timeout "$limit" xdotool mousemove --window "$window" --sync "$x" "$y" click 1 ||
+        fail "cannot click at $x,$y in window $window"
+}
+
+# Places of the controls the test touches, in twips (left, top, width, height).
+place_TxtNamePrefix=(1440 2740 4335 375)
+place_CmdStart=(840 4350 1215 495)
+place_CmdExit=(3960 4350 1215 495)
+place_LblEmail=(2280 5040 3495 255)
+place_LblCopyright=(2280 5400 3495 255)
+place_LblAD=(2040 5760 3735 255)
+
+expect_file() {
+    printf '%b' "$2" >"$work/expected"
+    [ -f "$1" ] || fail "$1 was not written"
+    cmp "$1" "$work/expected" >&2 || fail "$1 differs from what was expected"
+}
+
+no_scratch_files() {
+    local left
+    left=$(find "$work/$scenario/bin" "$XDG_CACHE_HOME" -name 'lrccon*.tmp' 2>/dev/null)
+    [ -z "$left" ] || fail "scratch files left: $left"
+}
+
+# Interval 2 minutes: 2:00.50 is at the first limit's minute and second and stays in
+# file 1; 7:30 lies beyond the third limit, so file 3 is empty. The window's default
+# of 30 minutes would put every line in one file.
+song='[ti:check]\r\n[00:10.00]a\r\n[01:59.40]b\r\n[02:00.50]c\r\n[02:01.00]d\r\n[07:30.00]e\r\n'
+
+echo "-- a completed split, by keyboard"
+start_program split
+data="$work/split/data"
+printf '%b' "$song" >"$data/song.lrc"
+cp "$data/song.lrc" "$work/song.lrc.orig"
+main=$(find_window '^Tesmoro 0\.1$')
+[ -n "$main" ] || fail "the main window did not appear"
+focus_window "$main"
+# Text1 has the focus at start; typing the path fills in the folder and the prefix.
+xdotool type --delay 20 "$data/song.lrc"
+# Tab order: Text1, CmdFile1, TxtSavePath, CmdStart, CmdExit, TxtHour, TxtMin. The
+# minutes box selects its text when tabbed into; Ctrl+A makes sure of it.
+xdotool key --delay 30 Tab Tab Tab Tab Tab Tab ctrl+a
+xdotool type --delay 20 2
+# Back to CmdStart; Enter presses the focused button.
+xdotool key --delay 30 shift+Tab shift+Tab shift+Tab Return
+box=$(find_window '^Tesmoro$')
+[ -n "$box" ] || fail "no message box after pressing start"
+focus_window "$box"
+xdotool key Return
+wait_exit
+cmp "$data/song.lrc" "$work/song.lrc.orig" >&2 || fail "the input changed"
+expect_file "$data/song1.lrc" '[00:10.00]a\r\n[01:59.40]b\r\n[02:00.50]c\r\n'
+expect_file "$data/song2.lrc" '[00:01.00]d\r\n'
+expect_file "$data/song3.lrc" ''
+expect_file "$data/song4.lrc" '[01:30.00]e\r\n'
+[ ! -e "$data/song5.lrc" ] || fail "a file after the last entry's"
+no_scratch_files
+
+echo "-- a start refused for an empty prefix, by mouse"
+start_program refused
+data="$work/refused/data"
+printf '%b' "$song" >"$data/keep.lrc"
+cp "$data/keep.lrc" "$work/keep.lrc.orig"
+main=$(find_window '^Tesmoro 0\.1$')
+[ -n "$main" ] || fail "the main window did not appear"
+measure_window "$main"
+focus_window "$main"
+# A real input and folder, so that only the missing prefix can stop the split.
+xdotool type --delay 20 "$data/keep.lrc"
+click_control "$main" "${place_TxtNamePrefix[@]}"
+xdotool key --delay 30 ctrl+a BackSpace
+click_control "$main" "${place_CmdStart[@]}"
+box=$(find_window '^Tesmoro$')
+[ -n "$box" ] || fail "no message box after pressing start"
+focus_window "$box"
+xdotool key Return
+wait_window_gone '^Tesmoro$'
+kill -0 "$pid" 2>/dev/null || fail "the program ended after a refused start"
+[ -n "$(find_window '^Tesmoro 0\.1$')" ] || fail "the main window closed after a refused start"
+cmp "$data/keep.lrc" "$work/keep.lrc.orig" >&2 || fail "the input changed"
+[ "$(ls -A "$data")" = keep.lrc ] || fail "a refused start wrote files: $(ls -A "$data")"
+no_scratch_files
+click_control "$main" "${place_CmdExit[@]}"
+wait_exit
+
+echo "-- link labels"
+# A stand-in for xdg-open, first on PATH, that records each address it is given.
+links="$work/links/links"
+mkdir -p "$work/links/path"
+cat >"$work/links/path/xdg-open" <<EOF
+#!/bin/sh
+printf '%s\n' "\$*" >>'$links'
+EOF
+chmod +x "$work/links/path/xdg-open"
+: >"$links"
+PATH="$work/links/path:$PATH" start_program links
+main=$(find_window '^Tesmoro 0\.1$')
+[ -n "$main" ] || fail "the main window did not appear"
+measure_window "$main"
+
+# The download page is download.htm at the root of the home page's site.
+site_root=$(sed -E 's#^([A-Za-z][A-Za-z0-9+.-]*://[^/]*).*#\1#' <<<"$home_url")
+wait_link() {
+    local deadline=$((SECONDS + limit))
+    until grep -qxF "$1" "$links"; do
+        [ "$SECONDS" -lt "$deadline" ] || fail "xdg-open was not given $1"
+        sleep 0.1
+    done
+}
+# The labels are right-aligned; clicks go onto the text, onto its middle, and onto
+# the empty left part, since anywhere in the label counts.
+click_control "$main" "${place_LblEmail[@]}" right
+wait_link "mailto:$support_mail"
+click_control "$main" "${place_LblCopyright[@]}"
+wait_link "$home_url"
+click_control "$main" "${place_LblAD[@]}" left
+wait_link "$site_root/download.htm"
+printf '%s\n' "mailto:$support_mail" "$home_url" "$site_root/download.htm" >"$work/expected"
+cmp "$links" "$work/expected" >&2 || fail "xdg-open was given other addresses than one per click"
+kill -0 "$pid" 2>/dev/null || fail "the program ended after the links"
+click_control "$main" "${place_CmdExit[@]}"
+wait_exit
+
+scenario=
+echo "-- window display checks passed"
