@@ -2,6 +2,7 @@
 // its own temporary folder, so its scratch files land there and tests can run in
 // parallel without meeting each other's lrccon.tmp.
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -9,19 +10,19 @@
 #include <gtest/gtest.h>
 
 #include "engine/messages.h"
-#include "tests/cli/child_process.h"
 #include "tests/cli/test_files.h"
+#include "tests/support/child_process.h"
 
 namespace tesmoro::cli {
 namespace {
 
 namespace fs = std::filesystem;
+using tesmoro::testing::ProcessResult;
+using tesmoro::testing::runProgram;
 using testing::cliData;
 using testing::expectSameFiles;
 using testing::fileNames;
-using testing::ProcessResult;
 using testing::readBytes;
-using testing::runProgram;
 using testing::sameBytes;
 using testing::TempFolder;
 
@@ -58,7 +59,7 @@ protected:
     }
 
     ProcessResult split(const std::vector<std::string>& args) const {
-        return runProgram(program(), args, work(), capture());
+        return runProgram({program(), args, work(), capture()});
     }
 
     /// Files in bin/ other than the program: the scratch files left behind.
@@ -268,7 +269,7 @@ TEST_F(SplitBinary, HelpAndVersion) {
 
 TEST_F(SplitBinary, FullStandardOutputIsAFailure) {
     const ProcessResult result =
-        runProgram(program(), {"--version"}, work(), capture(), "/dev/full");
+        runProgram({program(), {"--version"}, work(), capture(), std::nullopt, "/dev/full"});
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.err, "tesmoro-split: cannot write to standard output\n");
 }

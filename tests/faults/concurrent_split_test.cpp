@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/faults/child_process.h"
 #include "tests/faults/generated_lrc.h"
 #include "tests/faults/program_folder.h"
+#include "tests/support/child_process.h"
 
 namespace tesmoro::faults {
 namespace {

@@ -10,10 +10,18 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/faults/child_process.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_folder.h"
 
 namespace tesmoro::faults {
+
+using tesmoro::testing::finishProgram;
+using tesmoro::testing::kCouldNotSwitchUser;
+using tesmoro::testing::Launch;
+using tesmoro::testing::ProcessResult;
+using tesmoro::testing::runProgram;
+using tesmoro::testing::StartGate;
+using tesmoro::testing::startProgram;
 
 inline constexpr const char* kProgramName = "tesmoro-split";
 

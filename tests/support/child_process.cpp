@@ -1,4 +1,4 @@
-#include "tests/faults/child_process.h"
+#include "tests/support/child_process.h"
 
 #include <fcntl.h>
 #include <grp.h>
@@ -9,7 +9,7 @@
 #include <fstream>
 #include <iterator>
 
-namespace tesmoro::faults {
+namespace tesmoro::testing {
 
 namespace fs = std::filesystem;
 
@@ -57,7 +57,8 @@ pid_t startProgram(const Launch& launch, const StartGate* gate) {
     // safe calls are made.
     const std::string programText = launch.program.string();
     const std::string directoryText = launch.workingDirectory.string();
-    const std::string outText = (launch.captureFolder / "stdout").string();
+    const std::string outText =
+        (launch.stdoutPath.empty() ? launch.captureFolder / "stdout" : launch.stdoutPath).string();
     const std::string errText = (launch.captureFolder / "stderr").string();
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(programText.c_str()));
@@ -113,4 +114,4 @@ ProcessResult runProgram(const Launch& launch) {
     return finishProgram(startProgram(launch), launch.captureFolder);
 }
 
-}  // namespace tesmoro::faults
+}  // namespace tesmoro::testing

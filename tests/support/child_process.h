@@ -1,5 +1,6 @@
-// Runs tesmoro-split as a child process: optionally as an unprivileged user, and
-// optionally held at a gate so that several children start at the same moment.
+// Runs a program as a child process and collects its exit status and both streams:
+// optionally as an unprivileged user, and optionally held at a gate so that several
+// children start at the same moment. Standard input is /dev/null.
 #pragma once
 
 #include <sys/types.h>
@@ -9,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace tesmoro::faults {
+namespace tesmoro::testing {
 
 struct ProcessResult {
     int exitCode = -1;  // -1 when the program did not exit normally (a signal)
@@ -26,6 +27,7 @@ struct Launch {
     std::filesystem::path workingDirectory;
     std::filesystem::path captureFolder;       // receives the files "stdout" and "stderr"
     std::optional<uid_t> user = std::nullopt;  // run with this user and group id
+    std::filesystem::path stdoutPath = {};     // instead of capturing, e.g. /dev/full
 };
 
 /// Holds children back until release(): each waits for the end of a pipe.
@@ -55,4 +57,4 @@ ProcessResult finishProgram(pid_t child, const std::filesystem::path& captureFol
 /// startProgram() and finishProgram() in one.
 ProcessResult runProgram(const Launch& launch);
 
-}  // namespace tesmoro::faults
+}  // namespace tesmoro::testing
