@@ -34,7 +34,9 @@ limit=60
 
 work=$(mktemp -d /tmp/tesmoro-display.XXXXXX)
 export XDG_CACHE_HOME="$work/cache"
+export XDG_RUNTIME_DIR="$work/runtime"
 mkdir "$XDG_CACHE_HOME"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
 pid=
 scenario=
 cleanup() {
