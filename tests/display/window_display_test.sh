@@ -253,8 +253,9 @@ wait_link() {
         sleep 0.1
     done
 }
-# The labels are right-aligned; clicks go onto the text, onto its middle, and onto
-# the empty left part, since anywhere in the label counts.
+# The labels are right-aligned, and a click anywhere in a label counts: one click
+# goes near the right end, where the text is, one to the middle and one near the
+# left edge.
 click_control "$main" "${place_LblEmail[@]}" right
 wait_link "mailto:$support_mail"
 click_control "$main" "${place_LblCopyright[@]}"
