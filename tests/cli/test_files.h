@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/same_bytes.h"
+
 namespace tesmoro::cli::testing {
 
 /// A fresh, empty folder that is removed with everything in it at destruction.
@@ -30,9 +32,7 @@ void writeBytes(const std::filesystem::path& file, std::string_view bytes);
 /// Names of the regular files directly in `folder`.
 std::set<std::string> fileNames(const std::filesystem::path& folder);
 
-/// Success when both are equal; otherwise the first differing offset and the bytes
-/// around it in hex for both sides.
-::testing::AssertionResult sameBytes(std::string_view actual, std::string_view expected);
+using tesmoro::testing::sameBytes;
 
 /// Every file of `expectedFolder` has a byte-equal twin in `actualFolder`, and
 /// `actualFolder` holds no other file apart from those named in `ignored`.

@@ -19,40 +19,6 @@ std::set<std::string> entryNames(const fs::path& folder) {
     return names;
 }
 
-namespace {
-
-std::string hexAround(std::string_view bytes, std::size_t offset) {
-    constexpr std::size_t kContext = 8;
-    const std::size_t from = offset > kContext ? offset - kContext : 0;
-    const std::size_t to = std::min(bytes.size(), offset + kContext + 1);
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string text;
-    for (std::size_t i = from; i < to; ++i) {
-        const auto byte = static_cast<unsigned char>(bytes[i]);
-        text += i == offset ? '[' : ' ';
-        text += kDigits[byte >> 4];
-        text += kDigits[byte & 0x0F];
-        text += i == offset ? ']' : ' ';
-    }
-    if (offset >= bytes.size())
-        text += " [end]";
-    return text;
-}
-
-}  // namespace
-
-::testing::AssertionResult sameBytes(std::string_view actual, std::string_view expected) {
-    if (actual == expected)
-        return ::testing::AssertionSuccess();
-    const auto mismatch =
-        std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end());
-    const auto offset = static_cast<std::size_t>(mismatch.first - actual.begin());
-    return ::testing::AssertionFailure() << "first difference at offset " << offset << " (actual "
-                                         << actual.size() << " bytes, expected " << expected.size()
-                                         << ")\n  actual:   " << hexAround(actual, offset)
-                                         << "\n  expected: " << hexAround(expected, offset);
-}
-
 fs::path copyProgram(const fs::path& folder) {
     const fs::path copy = folder / kProgramName;
     fs::copy_file(TESMORO_SPLIT_BINARY, copy);

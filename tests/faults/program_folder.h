@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/same_bytes.h"
+
 #include "tests/support/child_process.h"
 #include "tests/support/temp_folder.h"
 
@@ -28,9 +30,7 @@ inline constexpr const char* kProgramName = "tesmoro-split";
 /// Every name directly in `folder`, whatever it is (file, folder, symbolic link).
 std::set<std::string> entryNames(const std::filesystem::path& folder);
 
-/// Success when both are equal; otherwise the first differing offset and the bytes
-/// around it in hex.
-::testing::AssertionResult sameBytes(std::string_view actual, std::string_view expected);
+using tesmoro::testing::sameBytes;
 
 /// Copies the program into `folder` and gives the copy's path.
 std::filesystem::path copyProgram(const std::filesystem::path& folder);
