@@ -55,6 +55,25 @@ bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
+// Length of the beginning of `text` of the form [+-]digits[.digits]; `digits` counts
+// the digits on both sides of the point.
+std::size_t plainNumberLength(std::string_view text, std::size_t& digits) {
+    std::size_t i = 0;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        ++i;
+    digits = 0;
+    for (bool point = false; i < text.size(); ++i) {
+        if (isDigit(text[i])) {
+            ++digits;
+        } else if (text[i] == '.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
+    }
+    return i;
+}
+
 // Parses a decimal number text that from_chars rejects only for its range: an
 // overflow becomes an infinity of the right sign, an underflow a zero.
 double parseDecimal(std::string_view text) {
@@ -205,21 +224,8 @@ double lenientNumber(std::string_view text) {
             packed.push_back(c);
     }
     // Longest beginning of the form [+-]digits[.digits][(E|e)[+-]digits].
-    std::size_t i = 0;
-    if (i < packed.size() && (packed[i] == '+' || packed[i] == '-'))
-        ++i;
     std::size_t digits = 0;
-    while (i < packed.size() && isDigit(packed[i])) {
-        ++i;
-        ++digits;
-    }
-    if (i < packed.size() && packed[i] == '.') {
-        ++i;
-        while (i < packed.size() && isDigit(packed[i])) {
-            ++i;
-            ++digits;
-        }
-    }
+    const std::size_t i = plainNumberLength(packed, digits);
     if (digits == 0)
         return 0;
     // Most texts are a few plain digits ("05", " 65 "): no need for a general parse.
@@ -273,21 +279,8 @@ std::optional<std::int16_t> strictInteger(std::string_view text) {
     while (!text.empty() && text.back() == ' ')
         text.remove_suffix(1);
     // The whole rest must be [+-]digits[.digits] with at least one digit.
-    std::size_t i = 0;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-        ++i;
     std::size_t digits = 0;
-    while (i < text.size() && isDigit(text[i])) {
-        ++i;
-        ++digits;
-    }
-    if (i < text.size() && text[i] == '.') {
-        ++i;
-        while (i < text.size() && isDigit(text[i])) {
-            ++i;
-            ++digits;
-        }
-    }
+    const std::size_t i = plainNumberLength(text, digits);
     if (digits == 0 || i != text.size())
         return std::nullopt;
     return strictInteger(lenientNumber(text));
