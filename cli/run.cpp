@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <system_error>
 
+#include "cli/failure_text.h"
 #include "cli/parse_args.h"
 #include "engine/entry_table.h"
 #include "engine/job_host.h"
@@ -25,6 +26,9 @@ public:
     void showMessage(MessageKind kind, const std::string& text) override {
         std::ostream& stream = kind == MessageKind::Information ? m_out : m_err;
         stream << text << '\n';
+    }
+    void showFailure(const std::string& text, const FailureFacts& facts) override {
+        m_err << text << '\n' << kProgramName << ": " << describeFailure(facts) << '\n';
     }
     void closeMainWindow() override {}
     void endProgram() override { m_endRequested = true; }

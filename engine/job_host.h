@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <string>
 
+#include "engine/job_failure.h"
+
 namespace tesmoro {
 
 enum class MessageKind { Warning, Information };
@@ -14,6 +16,9 @@ public:
     virtual ~JobHost() = default;
     /// Shows a modal message (UTF-8 text) and returns once the user has read it.
     virtual void showMessage(MessageKind kind, const std::string& text) = 0;
+    /// Shows the job's failure `text` (a warning) with one line of detail worded from
+    /// `facts`, and returns once the user has read it.
+    virtual void showFailure(const std::string& text, const FailureFacts& facts) = 0;
     /// Closes the main window; the job calls endProgram() right after.
     virtual void closeMainWindow() = 0;
     /// Asks the front end to end the program. The job returns right after this call.

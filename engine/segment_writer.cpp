@@ -49,7 +49,7 @@ std::unique_ptr<TextFileWriter> createOutput(const SegmentTarget& target, std::i
     // Creating a file truncates it: never let that happen to the input.
     std::error_code error;
     if (std::filesystem::equivalent(path, target.inputFile, error)) {
-        throw JobFailure("output file is the input file");
+        throw JobFailure({.kind = FailureKind::OutputIsInput, .path = path.string()});
     }
     auto file = std::make_unique<TextFileWriter>(path);
     if (target.encoding == TextEncoding::Utf8)
@@ -90,7 +90,7 @@ void writeSegments(const EntryTable& table, SegmentLength length, const SegmentT
         // limit. A skipped segment leaves an empty file.
         file->close();
         if (segmentNumber == 32767)
-            throw JobFailure("too many output files");
+            throw JobFailure({.kind = FailureKind::TooManyFiles});
         ++segmentNumber;
         file = createOutput(target, segmentNumber);
         limitSeconds += length.seconds;

@@ -71,13 +71,13 @@ bool endsInLrc(const std::string& path) {
 void ensureNotInput(const std::filesystem::path& path, const std::filesystem::path& input) {
     std::error_code error;
     if (std::filesystem::equivalent(path, input, error)) {
-        throw JobFailure("a file to create is the input file");
+        throw JobFailure({.kind = FailureKind::OutputIsInput, .path = path.string()});
     }
 }
 
 std::int16_t strictField(std::optional<std::int16_t> value) {
     if (!value)
-        throw JobFailure("scratch field is not a 16-bit number");
+        throw JobFailure({.kind = FailureKind::NotANumber});
     return *value;
 }
 
@@ -125,10 +125,11 @@ JobOutcome SplitJob::run(const SplitSettings& settings, EntryTable& table,
     }
     try {
         split(settings, table, segmentNumber);
-    } catch (const std::exception&) {
+    } catch (const JobFailure& failure) {
         // Every failure of a running split ends here; nothing is cleaned up, so the
         // scratch files and the files already written stay for a look.
-        finish(MessageKind::Warning, messages::kJobFailed);
+        m_host.showFailure(messages::kJobFailed, failure.facts());
+        endProgram();
         return JobOutcome::Failed;
     }
     finish(MessageKind::Information, messages::kJobCompleted);
@@ -171,7 +172,7 @@ void SplitJob::split(const SplitSettings& settings, EntryTable& table,
     table.count = 0;
     for (std::size_t k = 1; k <= reader.entryCount(); ++k) {
         if (k > EntryTable::kCapacity)
-            throw JobFailure("more entries than the table holds");
+            throw JobFailure({.kind = FailureKind::TooManyEntries});
         table.minutes[k] = strictField(strictInteger(lenientNumber(lines.next())));
         table.seconds[k] = strictField(strictInteger(lines.next()));
         table.centis[k] = strictField(strictInteger(lines.next()));
@@ -187,14 +188,22 @@ void SplitJob::split(const SplitSettings& settings, EntryTable& table,
     std::error_code error;
     std::filesystem::remove(scratch, error);
     if (error)
-        throw JobFailure("cannot delete scratch file");
+        throw JobFailure({.kind = FailureKind::DeleteFile,
+                          .path = scratch.string(),
+                          .systemError = error.value()});
     std::filesystem::remove(secondScratch, error);
     if (error)
-        throw JobFailure("cannot delete scratch file");
+        throw JobFailure({.kind = FailureKind::DeleteFile,
+                          .path = secondScratch.string(),
+                          .systemError = error.value()});
 }
 
 void SplitJob::finish(MessageKind kind, const char* message) {
     m_host.showMessage(kind, message);
+    endProgram();
+}
+
+void SplitJob::endProgram() {
     m_host.closeMainWindow();
     m_host.endProgram();
 }

@@ -50,6 +50,7 @@ public:
 private:
     void split(const SplitSettings& settings, EntryTable& table, std::int16_t& segmentNumber);
     void finish(MessageKind kind, const char* message);
+    void endProgram();
 
     JobHost& m_host;
 };

@@ -50,7 +50,7 @@ void TagReader::readLine(std::string_view rawLine) {
     // "[" alone has no second character to look at.
     const std::string_view second = line.at(2);
     if (second.empty())
-        throw JobFailure("line is a lone [");
+        throw JobFailure({.kind = FailureKind::LoneBracket});
     // Only a digit after "[" makes a time tag: [ti:Title] and the like end here.
     if (second.size() != 1 || second.front() < '0' || second.front() > '9')
         return;

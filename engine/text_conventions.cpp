@@ -170,7 +170,7 @@ CharText::CharText(std::string_view bytes, TextEncoding encoding) : m_bytes(byte
 
 std::string_view CharText::mid(std::size_t position, std::size_t count) const {
     if (position < 1)
-        throw JobFailure("text position below 1");
+        throw JobFailure({.kind = FailureKind::NoTextStart});
     if (position > size())
         return {};
     const std::size_t last = std::min(size(), position - 1 + count);
@@ -179,7 +179,7 @@ std::string_view CharText::mid(std::size_t position, std::size_t count) const {
 
 std::string_view CharText::from(std::size_t position) const {
     if (position < 1)
-        throw JobFailure("text position below 1");
+        throw JobFailure({.kind = FailureKind::NoTextStart});
     if (position > size())
         return {};
     return m_bytes.substr(m_starts[position - 1]);
@@ -197,7 +197,7 @@ std::size_t LineReader::nextOf(char c, std::size_t& found) {
 
 std::string_view LineReader::next() {
     if (atEnd())
-        throw JobFailure("read past the end of a file");
+        throw JobFailure({.kind = FailureKind::ReadScratch});
     const std::size_t size = m_content.size();
     const std::size_t start = m_next;
     std::size_t i = std::min(nextOf('\r', m_nextCr), nextOf('\n', m_nextLf));

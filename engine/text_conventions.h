@@ -8,20 +8,18 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "engine/job_failure.h"
+
 namespace tesmoro {
 
-/// Raised by any stage of a running split; the job turns it into its one failure message.
-class JobFailure : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-enum class TextEncoding { Gbk, Utf8 };
+/// How a file's bytes are read. GBK and UTF-8 lines are handled as the file's own
+/// bytes; a UTF-16 file (found by its mark) is read into UTF-8 and its outputs are
+/// written back in the same UTF-16 form with the same mark.
+enum class TextEncoding { Gbk, Utf8, Utf16Le, Utf16Be };
 
 inline constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 

@@ -1,5 +1,6 @@
 #include "engine/text_file.h"
 
+#include <cerrno>
 #include <system_error>
 
 #include "engine/text_conventions.h"
@@ -15,11 +16,17 @@ void readWholeFile(const std::filesystem::path& path, std::string& into) {
     // Opening a folder for reading succeeds on Linux, and a pipe or a device such as
     // /dev/zero may never end: only a regular file is read.
     std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error))
-        throw JobFailure("not a regular file");
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (error) {
+        throw JobFailure(
+            {.kind = FailureKind::OpenInput, .path = path.string(), .systemError = error.value()});
+    }
+    if (!std::filesystem::is_regular_file(status))
+        throw JobFailure({.kind = FailureKind::InputNotAFile, .path = path.string()});
     std::ifstream stream(path, std::ios::binary);
     if (!stream)
-        throw JobFailure("cannot open input");
+        throw JobFailure(
+            {.kind = FailureKind::OpenInput, .path = path.string(), .systemError = errno});
     // Read in large blocks; the size is only a first guess, since the file may change.
     std::string& content = into;
     content.clear();
@@ -35,7 +42,8 @@ void readWholeFile(const std::filesystem::path& path, std::string& into) {
         blockSize = 65536;
     }
     if (stream.bad())
-        throw JobFailure("cannot read input");
+        throw JobFailure(
+            {.kind = FailureKind::ReadInput, .path = path.string(), .systemError = errno});
 }
 
 namespace {
@@ -45,7 +53,8 @@ constexpr std::size_t kBufferSize = 64 * 1024;
 TextFileWriter::TextFileWriter(const std::filesystem::path& path)
     : m_stream(path, std::ios::binary | std::ios::trunc) {
     if (!m_stream)
-        throw JobFailure("cannot create file");
+        throw JobFailure(
+            {.kind = FailureKind::CreateFile, .path = path.string(), .systemError = errno});
     m_buffer.reserve(kBufferSize);
 }
 
@@ -67,7 +76,7 @@ void TextFileWriter::writeRaw(std::string_view bytes) {
     if (bytes.size() > kBufferSize) {
         m_stream.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         if (!m_stream)
-            throw JobFailure("cannot write file");
+            throw JobFailure({.kind = FailureKind::WriteFile, .systemError = errno});
         return;
     }
     m_buffer.append(bytes);
@@ -77,14 +86,14 @@ void TextFileWriter::flushBuffer() {
     m_stream.write(m_buffer.data(), static_cast<std::streamsize>(m_buffer.size()));
     m_buffer.clear();
     if (!m_stream)
-        throw JobFailure("cannot write file");
+        throw JobFailure({.kind = FailureKind::WriteFile, .systemError = errno});
 }
 
 void TextFileWriter::close() {
     flushBuffer();
     m_stream.close();
     if (!m_stream)
-        throw JobFailure("cannot close file");
+        throw JobFailure({.kind = FailureKind::WriteFile, .systemError = errno});
 }
 
 }  // namespace tesmoro

@@ -18,6 +18,11 @@ void WindowJobHost::showMessage(MessageKind kind, const std::string& text) {
     m_platform.showMessage(&m_mainWindow, kind, QString::fromStdString(text));
 }
 
+void WindowJobHost::showFailure(const std::string& text, const FailureFacts& facts) {
+    (void)facts;
+    m_platform.showMessage(&m_mainWindow, MessageKind::Warning, QString::fromStdString(text));
+}
+
 // The window deletes itself later, once the job's click handler has returned.
 void WindowJobHost::closeMainWindow() {
     m_mainWindow.close();

@@ -21,6 +21,7 @@ public:
                   std::function<std::filesystem::path()> programDirectory);
 
     void showMessage(MessageKind kind, const std::string& text) override;
+    void showFailure(const std::string& text, const FailureFacts& facts) override;
     void closeMainWindow() override;
     void endProgram() override;
     std::filesystem::path programDirectory() const override;

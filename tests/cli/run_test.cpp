@@ -192,7 +192,9 @@ TEST_F(RunTest, MissingInputFailsWithoutScratchFiles) {
     EXPECT_EQ(runWith({"-o", outArg(), "-p", "p", (work() / "missing.lrc").string()}),
               ExitCode::JobFailed);
     EXPECT_EQ(m_out.str(), "");
-    EXPECT_EQ(m_err.str(), std::string(messages::kJobFailed) + "\n");
+    EXPECT_EQ(m_err.str(), std::string(messages::kJobFailed) + "\ntesmoro-split: cannot open '" +
+                               (work() / "missing.lrc").string() +
+                               "': No such file or directory\n");
     EXPECT_EQ(fileNames(scratch()), std::set<std::string>{});
     EXPECT_EQ(fileNames(outFolder()), std::set<std::string>{});
 }
@@ -202,7 +204,9 @@ TEST_F(RunTest, MissingOutputFolderFailsAndLeavesBothScratchFiles) {
                        input().string()}),
               ExitCode::JobFailed);
     EXPECT_EQ(m_out.str(), "");
-    EXPECT_EQ(m_err.str(), std::string(messages::kJobFailed) + "\n");
+    EXPECT_EQ(m_err.str(), std::string(messages::kJobFailed) + "\ntesmoro-split: cannot create '" +
+                               (outFolder() / "missing").string() +
+                               "/p1.lrc': No such file or directory\n");
     EXPECT_EQ(fileNames(scratch()), kBothScratchFiles);
 }
 

@@ -29,7 +29,7 @@ using testing::TempFolder;
 const std::set<std::string> kNoFiles;
 const std::set<std::string> kBothScratchFiles = {"lrccon.tmp", "lrccon2.tmp"};
 
-std::string line(const char* message) {
+std::string line(const std::string& message) {
     return std::string(message) + "\n";
 }
 
@@ -202,7 +202,9 @@ TEST_F(SplitBinary, MissingInputFailsAndLeavesNoScratchFile) {
     const ProcessResult result = split({"-o", outArg(), "-p", "p", "missing.lrc"});
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, line(messages::kJobFailed));
+    EXPECT_EQ(result.err, line(messages::kJobFailed) +
+                              line("tesmoro-split: cannot open 'missing.lrc': No such file or "
+                                   "directory"));
     EXPECT_EQ(scratchFiles(), kNoFiles);
     EXPECT_EQ(fileNames(outFolder()), kNoFiles);
 }
@@ -213,7 +215,10 @@ TEST_F(SplitBinary, MissingOutputFolderFailsAndLeavesBothScratchFiles) {
         split({"-o", outArg() + "missing/", "-p", "p", "-M", "2", input.string()});
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, line(messages::kJobFailed));
+    EXPECT_EQ(result.err,
+              line(messages::kJobFailed) + line("tesmoro-split: cannot create '" + outArg() +
+                                                "missing/p1.lrc': No such "
+                                                "file or directory"));
     EXPECT_EQ(scratchFiles(), kBothScratchFiles);
     EXPECT_FALSE(fs::exists(outFolder() / "missing"));
 }
@@ -225,7 +230,9 @@ TEST_F(SplitBinary, NeverWritesOverTheInput) {
     const ProcessResult result = split(
         {"-o", (work() / "sub" / "..").string() + "/", "-p", "song", "-M", "2", "./song1.lrc"});
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.err, line(messages::kJobFailed));
+    EXPECT_EQ(result.err, line(messages::kJobFailed) + line("tesmoro-split: cannot create '" +
+                                                            (work() / "sub" / "..").string() +
+                                                            "/song1.lrc': it is the input file"));
     EXPECT_TRUE(sameBytes(readBytes(input), readBytes(cliData("gbk-crlf/input.lrc"))));
     EXPECT_EQ(fileNames(work()), std::set<std::string>{"song1.lrc"});
 }

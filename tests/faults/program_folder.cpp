@@ -79,10 +79,16 @@ std::set<std::string> ProgramFolder::scratchNames() const {
     return names;
 }
 
-void expectJobFailed(const ProcessResult& result) {
+void expectJobFailed(const ProcessResult& result, const std::string& detail) {
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, std::string(messages::kJobFailed) + "\n");
+    const std::string head = std::string(messages::kJobFailed) + "\ntesmoro-split: ";
+    if (!detail.empty()) {
+        EXPECT_EQ(result.err, head + detail + "\n");
+        return;
+    }
+    EXPECT_TRUE(result.err.starts_with(head)) << result.err;
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 2) << result.err;
 }
 
 void expectJobCompleted(const ProcessResult& result) {

@@ -71,7 +71,9 @@ protected:
 };
 
 /// The job failed: exit status 1, the failure message alone on standard error.
-void expectJobFailed(const ProcessResult& result);
+/// Exit 1, nothing on standard output, and on standard error the failure message and
+/// one detail line; `detail` is that line without the program name, when given.
+void expectJobFailed(const ProcessResult& result, const std::string& detail = {});
 /// The job completed: exit status 0, the completion message alone on standard output.
 void expectJobCompleted(const ProcessResult& result);
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,10 +19,15 @@ public:
     struct Message {
         MessageKind kind;
         std::string text;
+        std::optional<FailureFacts> failure;  // set for the job's failure message
     };
 
     void showMessage(MessageKind kind, const std::string& text) override {
-        messages.push_back({kind, text});
+        messages.push_back({kind, text, std::nullopt});
+        events.push_back("message");
+    }
+    void showFailure(const std::string& text, const FailureFacts& facts) override {
+        messages.push_back({MessageKind::Warning, text, facts});
         events.push_back("message");
     }
     void closeMainWindow() override { events.push_back("close"); }

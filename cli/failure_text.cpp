@@ -1,0 +1,83 @@
+#include "cli/failure_text.h"
+
+#include <system_error>
+
+#include "engine/entry_table.h"
+
+namespace tesmoro::cli {
+
+namespace {
+
+std::string quoted(const std::string& text) {
+    return "'" + text + "'";
+}
+
+// ": No such file or directory", or nothing when the system gave no reason.
+std::string reason(int systemError) {
+    if (systemError == 0)
+        return {};
+    return ": " + std::generic_category().message(systemError);
+}
+
+const char* fieldName(TagField field) {
+    switch (field) {
+        case TagField::Minutes:
+            return "minutes";
+        case TagField::Seconds:
+            return "seconds";
+        case TagField::Hundredths:
+            return "hundredths";
+        case TagField::None:
+            break;
+    }
+    return "field";
+}
+
+std::string atLine(const FailureFacts& facts) {
+    return quoted(facts.path) + ", line " + std::to_string(facts.line) + ": ";
+}
+
+}  // namespace
+
+std::string describeFailure(const FailureFacts& facts) {
+    const std::string path = quoted(facts.path);
+    switch (facts.kind) {
+        case FailureKind::OpenInput:
+            return "cannot open " + path + reason(facts.systemError);
+        case FailureKind::InputNotAFile:
+            return "cannot read " + path + ": not a regular file";
+        case FailureKind::ReadInput:
+        case FailureKind::ReadScratch:
+            return "cannot read " + path + reason(facts.systemError);
+        case FailureKind::CreateFile:
+            return "cannot create " + path + reason(facts.systemError);
+        case FailureKind::WriteFile:
+            return "cannot write " + path + reason(facts.systemError);
+        case FailureKind::DeleteFile:
+            return "cannot delete " + path + reason(facts.systemError);
+        case FailureKind::SpecialFile:
+            return "cannot write " + path + ": it is a symbolic link, FIFO or socket";
+        case FailureKind::OutputIsInput:
+            return "cannot create " + path + ": it is the input file";
+        case FailureKind::LoneBracket:
+            return atLine(facts) + "the line is only \"[\"";
+        case FailureKind::NoTextStart:
+            return atLine(facts) + "a tag line with no lyric text start";
+        case FailureKind::NotANumber:
+            return atLine(facts) + "the " + fieldName(facts.field) + " \"" + facts.value +
+                   "\" of a tag is not a number";
+        case FailureKind::OutOfRange:
+            return atLine(facts) + "the " + fieldName(facts.field) + " \"" + facts.value +
+                   "\" of a tag are beyond -32768 to 32767";
+        case FailureKind::TooManyEntries:
+            return atLine(facts) + "more than " + std::to_string(EntryTable::kCapacity) +
+                   " entries";
+        case FailureKind::IllFormedUtf16:
+            return atLine(facts) + "ill-formed UTF-16";
+        case FailureKind::TooManyFiles:
+            return "all 32767 output file numbers are used up before " + path;
+    }
+    return "the split failed";
+}
+
+}  // namespace tesmoro::cli

@@ -1,0 +1,59 @@
+// What made a running split fail, as facts rather than prose: each front words them
+// in its own language and place (the command line's second error line, the window's
+// message box).
+#pragma once
+
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+namespace tesmoro {
+
+enum class FailureKind {
+    // A file operation: `path` is the path as used, `systemError` the errno value.
+    OpenInput,      // the input cannot be opened
+    InputNotAFile,  // the input is a folder, a pipe, a device: not a regular file
+    ReadInput,      // reading the input failed
+    CreateFile,     // a scratch or output file cannot be created
+    WriteFile,      // writing (or closing) a scratch or output file failed
+    ReadScratch,    // reading the scratch file back failed
+    DeleteFile,     // a scratch file cannot be deleted
+    SpecialFile,    // a name to write is a link, FIFO or socket (`path`); its target is untouched
+    OutputIsInput,  // a file to create is the input file itself (`path`)
+    // The input: `path` is the input path as given, `line` the 1-based input line.
+    LoneBracket,     // the line is only "["
+    NoTextStart,     // a tag line with no lyric text start, before any line set one
+    NotANumber,      // a field of a tag (`field`) holds `value`, which is not a number
+    OutOfRange,      // a field of a tag (`field`) holds `value`, beyond -32768..32767
+    TooManyEntries,  // the line would add entry 5001
+    IllFormedUtf16,  // an unpaired surrogate or a lone last byte
+    // The job itself.
+    TooManyFiles,  // output file 32767 was full and another was needed (`path`: the next name)
+};
+
+/// The field of a time tag that a NotANumber or OutOfRange failure is about.
+enum class TagField { None, Minutes, Seconds, Hundredths };
+
+struct FailureFacts {
+    FailureKind kind = FailureKind::OpenInput;
+    std::string path = {};     // UTF-8 (or the bytes of the name as they are); may be empty
+    std::size_t line = 0;      // 1-based input line; 0 when the failure is not about a line
+    int systemError = 0;       // errno; 0 when the system gave no reason
+    TagField field = TagField::None;
+    std::string value = {};    // the field's text as read, for NotANumber and OutOfRange
+};
+
+/// Raised by any stage of a running split; the job turns it into its one failure
+/// message, with these facts as the detail.
+class JobFailure : public std::runtime_error {
+public:
+    explicit JobFailure(FailureFacts facts)
+        : std::runtime_error("split failed"), m_facts(std::move(facts)) {}
+    const FailureFacts& facts() const { return m_facts; }
+
+private:
+    FailureFacts m_facts;
+};
+
+}  // namespace tesmoro
