@@ -6,6 +6,8 @@
 #include <system_error>
 
 #include "engine/entry_order.h"
+#include "engine/entry_reload.h"
+#include "engine/input_file.h"
 #include "engine/messages.h"
 #include "engine/segment_writer.h"
 #include "engine/tag_reader.h"
@@ -75,10 +77,18 @@ void ensureNotInput(const std::filesystem::path& path, const std::filesystem::pa
     }
 }
 
-std::int16_t strictField(std::optional<std::int16_t> value) {
-    if (!value)
-        throw JobFailure({.kind = FailureKind::NotANumber});
-    return *value;
+// Hands every line of the input to the reader as it arrives, piece by piece.
+void readTags(ByteSource& input, TagReader& reader) {
+    LineStream lines(input);
+    while (!lines.atEnd()) {
+        for (;;) {
+            const LineStream::Piece piece = lines.nextPiece();
+            reader.addToLine(piece.bytes);
+            if (piece.lineEnds)
+                break;
+        }
+        reader.endLine();
+    }
 }
 
 }  // namespace
@@ -143,42 +153,33 @@ void SplitJob::split(const SplitSettings& settings, EntryTable& table,
     const std::filesystem::path scratch = scratchPath(directory, kScratchName);
     const std::filesystem::path secondScratch = scratchPath(directory, kSecondScratchName);
 
-    // One buffer holds the input, and later the scratch file: a split touches less memory.
-    std::string content;
-    readWholeFile(input, content);
+    // The input is opened and its first block read before anything is created.
+    InputFile inputFile(input, settings.inputPath);
+    InputText inputText(inputFile, settings.inputPath);
     const ScratchFolderLock lock(directory);
     ensureNotInput(scratch, input);
     TextFileWriter scratchFile(scratch);
     ensureNotInput(secondScratch, input);
     TextFileWriter secondScratchFile(secondScratch);
 
-    // A file that starts with the UTF-8 byte-order mark is UTF-8; any other is GBK.
-    std::string_view text = content;
-    TextEncoding encoding = TextEncoding::Gbk;
-    if (text.starts_with(kUtf8ByteOrderMark)) {
-        encoding = TextEncoding::Utf8;
-        text.remove_prefix(kUtf8ByteOrderMark.size());
+    // A UTF-16 input reaches the reader as UTF-8, and its records are kept so.
+    const TextEncoding encoding = inputText.encoding();
+    const bool utf16 = encoding == TextEncoding::Utf16Le || encoding == TextEncoding::Utf16Be;
+    std::vector<RecordOrigin> origins;
+    {
+        TagReader reader(scratchFile, utf16 ? TextEncoding::Utf8 : encoding, settings.inputPath);
+        readTags(inputText, reader);
+        origins = reader.origins();
     }
-    TagReader reader(scratchFile, encoding);
-    for (LineReader lines(text); !lines.atEnd();)
-        reader.readLine(lines.next());
     secondScratchFile.close();
     scratchFile.close();
+    inputFile.close();
 
-    // Reload the records: minutes leniently (a number item " 65 " or digits), seconds
-    // and hundredths strictly.
-    readWholeFile(scratch, content);
-    LineReader lines(content);
-    table.count = 0;
-    for (std::size_t k = 1; k <= reader.entryCount(); ++k) {
-        if (k > EntryTable::kCapacity)
-            throw JobFailure({.kind = FailureKind::TooManyEntries});
-        table.minutes[k] = strictField(strictInteger(lenientNumber(lines.next())));
-        table.seconds[k] = strictField(strictInteger(lines.next()));
-        table.centis[k] = strictField(strictInteger(lines.next()));
-        table.texts[k] = lines.next();
-        table.count = k;
-    }
+    InputFile scratchSource(
+        scratch, scratch.string(),
+        {FailureKind::ReadScratch, FailureKind::ReadScratch, FailureKind::ReadScratch});
+    reloadEntries(scratchSource, origins, table, settings.inputPath, scratch.string());
+    scratchSource.close();
 
     orderEntries(table);
     const SegmentTarget target{settings.outputFolder, settings.namePrefix, encoding, input};

@@ -3,7 +3,10 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/text_conventions.h"
 #include "engine/text_file.h"
@@ -12,31 +15,94 @@ namespace tesmoro {
 
 struct TagLayout;
 
+/// Where a record of the scratch file came from.
+struct RecordOrigin {
+    std::size_t line = 0;        // 1-based input line
+    std::size_t textLength = 0;  // bytes of its lyric text line
+};
+
+/// The bytes of one input line, kept in fixed blocks: a line that grows never moves
+/// what it already holds, so a long line costs its own size and one block more.
+class LineBytes {
+public:
+    static constexpr std::size_t kBlockBits = 20;
+    static constexpr std::size_t kBlockSize = std::size_t{1} << kBlockBits;
+
+    void append(std::string_view bytes);
+    std::size_t size() const { return m_size; }
+    unsigned char at(std::size_t offset) const {
+        return static_cast<unsigned char>(
+            m_blocks[offset >> kBlockBits][offset & (kBlockSize - 1)]);
+    }
+    /// The bytes from `begin` to `end` as one string (for short fields).
+    std::string copy(std::size_t begin, std::size_t end) const;
+    /// Calls `write` with the bytes from `begin` to `end`, one block's part at a time.
+    template <typename Write>
+    void forEachPart(std::size_t begin, std::size_t end, Write write) const {
+        while (begin < end) {
+            const std::size_t inBlock = begin & (kBlockSize - 1);
+            const std::size_t count = std::min(end - begin, kBlockSize - inBlock);
+            write(std::string_view(m_blocks[begin >> kBlockBits].get() + inBlock, count));
+            begin += count;
+        }
+    }
+    /// Empties the line; the first block stays for the next one.
+    void clear();
+    /// Empties the line and gives back all its memory.
+    void release();
+
+private:
+    std::vector<std::unique_ptr<char[]>> m_blocks;
+    std::size_t m_size = 0;
+};
+
 class TagReader {
 public:
-    /// Records go to `scratch`; lines are cut into characters with `encoding`.
-    TagReader(TextFileWriter& scratch, TextEncoding encoding);
+    /// Records go to `scratch`; lines are cut into characters with `encoding` (UTF-8
+    /// for a UTF-16 input, which arrives converted). Failures name `inputPath`.
+    TagReader(TextFileWriter& scratch, TextEncoding encoding, std::string inputPath = {});
 
     /// Reads the tags at the start of one input line (without its line end) and writes
     /// one record per tag. Lines without a leading time tag yield nothing. Throws
-    /// JobFailure for a line that is exactly "[", for a tag line whose lyric text has no
-    /// start yet, and when the scratch file cannot be written.
+    /// JobFailure with the line's number for a line that is exactly "[" (LoneBracket),
+    /// for a tag line whose lyric text has no start yet (NoTextStart, once the record's
+    /// three time lines are written), for a record beyond the table's capacity
+    /// (TooManyEntries, nothing of it written), and when the scratch file cannot be
+    /// written.
     void readLine(std::string_view line);
+    /// readLine() for a line that arrives in pieces: any number of addToLine(), then
+    /// endLine(). Only a line that starts with "[" and a digit is kept until its end.
+    void addToLine(std::string_view piece);
+    void endLine();
 
     /// Records written so far.
-    std::size_t entryCount() const { return m_entryCount; }
+    std::size_t entryCount() const { return m_origins.size(); }
+    /// The input line and text length of every record, in order.
+    const std::vector<RecordOrigin>& origins() const { return m_origins; }
+    /// Input lines read so far.
+    std::size_t lineCount() const { return m_lineCount; }
     /// True once a tag line with "]" as its seventh character was seen: from then on
     /// every tag line is read as [mm:ss].
     bool shortFormLatched() const { return m_shortFormLatch; }
+    /// Gives back the memory of the longest line read.
+    void releaseLine() { m_line.release(); }
 
 private:
-    void writeRecords(const CharText& line, const TagLayout& layout);
+    enum class LineState { Empty, Bracket, Keep, Drop };
+
+    void readKeptLine();
+    void writeRecords(const TagLayout& layout, std::size_t textBegin, bool textKnown);
+    [[noreturn]] void fail(FailureKind kind) const;
 
     TextFileWriter& m_scratch;
     TextEncoding m_encoding;
+    std::string m_inputPath;
+    LineBytes m_line;
+    LineState m_state = LineState::Empty;
+    std::size_t m_lineCount = 0;
     bool m_shortFormLatch = false;
     std::size_t m_textStart = 0;  // 0: no line has set it yet
-    std::size_t m_entryCount = 0;
+    std::vector<RecordOrigin> m_origins;
 };
 
 }  // namespace tesmoro

@@ -185,34 +185,106 @@ std::string_view CharText::from(std::size_t position) const {
     return m_bytes.substr(m_starts[position - 1]);
 }
 
-std::size_t LineReader::nextOf(char c, std::size_t& found) {
-    // Each line end is searched for once, with memchr, and remembered until passed.
-    if (found < m_next || found == kNotSearched) {
-        const auto* at = static_cast<const char*>(
-            std::memchr(m_content.data() + m_next, c, m_content.size() - m_next));
-        found = at == nullptr ? m_content.size() : static_cast<std::size_t>(at - m_content.data());
+std::size_t StringSource::read(char* into, std::size_t size) {
+    const std::size_t count = std::min(size, m_bytes.size());
+    std::memcpy(into, m_bytes.data(), count);
+    m_bytes.remove_prefix(count);
+    return count;
+}
+
+LineStream::LineStream(ByteSource& source, std::size_t blockSize)
+    : m_source(source),
+      m_block(std::make_unique_for_overwrite<char[]>(blockSize)),
+      m_blockSize(blockSize) {}
+
+bool LineStream::fill() {
+    if (m_sourceEnded)
+        return false;
+    const std::size_t count = m_source.read(m_block.get(), m_blockSize);
+    if (count == 0) {
+        m_sourceEnded = true;
+        return false;
     }
-    return found;
+    m_begin = 0;
+    m_end = count;
+    // Each line end is searched for once per block, with memchr, and remembered
+    // until passed: a block of LF-only lines is not searched for a CR at every line.
+    const auto find = [this](char c) {
+        const auto* at = static_cast<const char*>(std::memchr(m_block.get(), c, m_end));
+        return at == nullptr ? m_end : static_cast<std::size_t>(at - m_block.get());
+    };
+    m_nextCr = find('\r');
+    m_nextLf = find('\n');
+    return true;
 }
 
-std::string_view LineReader::next() {
+void LineStream::passLineFeedAfterCr() {
+    // "\r\n" is one line end, even when a block ends between the two.
+    if (!m_afterCr)
+        return;
+    if (m_begin == m_end && !fill()) {
+        m_afterCr = false;
+        return;
+    }
+    m_afterCr = false;
+    if (m_block[m_begin] == '\n')
+        ++m_begin;
+}
+
+bool LineStream::atEnd() {
+    passLineFeedAfterCr();
+    return m_begin == m_end && !fill();
+}
+
+LineStream::Piece LineStream::nextPiece() {
+    passLineFeedAfterCr();
+    // The end of the stream ends the last line.
+    if (m_begin == m_end && !fill())
+        return {{}, true};
+    const auto findFrom = [this](char c, std::size_t& found) {
+        if (found < m_begin) {
+            const auto* at =
+                static_cast<const char*>(std::memchr(m_block.get() + m_begin, c, m_end - m_begin));
+            found = at == nullptr ? m_end : static_cast<std::size_t>(at - m_block.get());
+        }
+        return found;
+    };
+    const std::size_t end = std::min(findFrom('\r', m_nextCr), findFrom('\n', m_nextLf));
+    const std::string_view bytes(m_block.get() + m_begin, end - m_begin);
+    if (end == m_end) {
+        m_begin = m_end;
+        return {bytes, false};
+    }
+    m_afterCr = m_block[end] == '\r';
+    m_begin = end + 1;
+    return {bytes, true};
+}
+
+void LineStream::readLine(std::string& into, const FailureFacts& endFailure) {
     if (atEnd())
-        throw JobFailure({.kind = FailureKind::ReadScratch});
-    const std::size_t size = m_content.size();
-    const std::size_t start = m_next;
-    std::size_t i = std::min(nextOf('\r', m_nextCr), nextOf('\n', m_nextLf));
-    const std::string_view line = m_content.substr(start, i - start);
-    // "\r\n" is one line end; a lone "\r" or "\n" is one too.
-    if (i < size)
-        i += m_content[i] == '\r' && i + 1 < size && m_content[i + 1] == '\n' ? 2u : 1u;
-    m_next = i;
-    return line;
+        throw JobFailure(endFailure);
+    into.clear();
+    for (;;) {
+        const Piece piece = nextPiece();
+        into.append(piece.bytes);
+        if (piece.lineEnds)
+            return;
+    }
 }
 
-std::vector<std::string_view> splitLines(std::string_view content) {
-    std::vector<std::string_view> lines;
-    for (LineReader reader(content); !reader.atEnd();)
-        lines.push_back(reader.next());
+void LineStream::skipLine(const FailureFacts& endFailure) {
+    if (atEnd())
+        throw JobFailure(endFailure);
+    while (!nextPiece().lineEnds) {
+    }
+}
+
+std::vector<std::string> splitLines(std::string_view content) {
+    StringSource source(content);
+    LineStream stream(source);
+    std::vector<std::string> lines;
+    while (!stream.atEnd())
+        stream.readLine(lines.emplace_back(), {});
     return lines;
 }
 
@@ -273,7 +345,7 @@ std::optional<std::int16_t> strictInteger(double value) {
     return static_cast<std::int16_t>(rounded);
 }
 
-std::optional<std::int16_t> strictInteger(std::string_view text) {
+bool isPlainNumber(std::string_view text) {
     while (!text.empty() && text.front() == ' ')
         text.remove_prefix(1);
     while (!text.empty() && text.back() == ' ')
@@ -281,7 +353,11 @@ std::optional<std::int16_t> strictInteger(std::string_view text) {
     // The whole rest must be [+-]digits[.digits] with at least one digit.
     std::size_t digits = 0;
     const std::size_t i = plainNumberLength(text, digits);
-    if (digits == 0 || i != text.size())
+    return digits != 0 && i == text.size();
+}
+
+std::optional<std::int16_t> strictInteger(std::string_view text) {
+    if (!isPlainNumber(text))
         return std::nullopt;
     return strictInteger(lenientNumber(text));
 }
@@ -340,6 +416,52 @@ std::string numberText(double value) {
         text.append(digits, 0, integerDigits).append(".").append(digits, integerDigits);
     }
     return text;
+}
+
+std::string_view byteOrderMark(TextEncoding encoding) {
+    switch (encoding) {
+        case TextEncoding::Utf8:
+            return kUtf8ByteOrderMark;
+        case TextEncoding::Utf16Le:
+            return "\xFF\xFE";
+        case TextEncoding::Utf16Be:
+            return "\xFE\xFF";
+        case TextEncoding::Gbk:
+            break;
+    }
+    return {};
+}
+
+void appendUtf16(std::string& out, std::string_view utf8, TextEncoding encoding) {
+    const bool little = encoding == TextEncoding::Utf16Le;
+    const auto unit = [&out, little](std::uint32_t value) {
+        const auto high = static_cast<char>(value >> 8);
+        const auto low = static_cast<char>(value & 0xFF);
+        out.push_back(little ? low : high);
+        out.push_back(little ? high : low);
+    };
+    while (!utf8.empty()) {
+        const unsigned char lead = byteAt(utf8, 0);
+        std::size_t length = lead < 0x80 ? 1 : utf8SequenceLength(utf8);
+        std::uint32_t code = 0xFFFD;
+        if (length == 1) {
+            code = lead;
+        } else if (length > 1) {
+            code = lead & (0xFFu >> (length + 1));
+            for (std::size_t i = 1; i < length; ++i)
+                code = (code << 6) | (byteAt(utf8, i) & 0x3Fu);
+        } else {
+            length = 1;
+        }
+        if (code >= 0x10000) {
+            code -= 0x10000;
+            unit(0xD800 + (code >> 10));
+            unit(0xDC00 + (code & 0x3FF));
+        } else {
+            unit(code);
+        }
+        utf8.remove_prefix(length);
+    }
 }
 
 std::string numberItem(double value) {

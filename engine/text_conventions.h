@@ -2,16 +2,19 @@
 //
 // Files are handled as bytes: a character is a run of bytes found by the file's
 // encoding (GBK, or UTF-8 when the file starts with a byte-order mark), and bytes
-// are never converted, so whatever a file holds comes out unchanged.
+// are never converted, so whatever a file holds comes out unchanged. UTF-16 files are
+// the one exception: read as UTF-8 inside, written back in their own form.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "engine/byte_source.h"
 #include "engine/job_failure.h"
 
 namespace tesmoro {
@@ -32,7 +35,9 @@ std::size_t characterLength(std::string_view bytes, TextEncoding encoding);
 /// Number of characters in `bytes`.
 std::size_t characterCount(std::string_view bytes, TextEncoding encoding);
 
-/// A line of bytes with its character boundaries, addressed by character positions from 1.
+/// A short text (a path) with its character boundaries, addressed by character
+/// positions from 1. It keeps an offset per character, so lines of a file are scanned
+/// as they come instead.
 class CharText {
 public:
     CharText(std::string_view bytes, TextEncoding encoding);
@@ -62,29 +67,59 @@ private:
     std::vector<std::size_t> m_starts;  // byte offset of each character, plus the end
 };
 
-/// Reads file content line by line: CR LF, a lone CR and a lone LF each end one line
-/// ("a\r\nb" is two lines, "a\n\nb" three). A last line without a line end still
-/// counts; an empty content has no line.
-class LineReader {
+/// A byte source over bytes held in memory.
+class StringSource : public ByteSource {
 public:
-    explicit LineReader(std::string_view content) : m_content(content) {}
-    /// True when every line has been read.
-    bool atEnd() const { return m_next >= m_content.size(); }
-    /// The next line without its line end. Throws JobFailure when atEnd().
-    std::string_view next();
+    explicit StringSource(std::string_view bytes) : m_bytes(bytes) {}
+    std::size_t read(char* into, std::size_t size) override;
 
 private:
-    static constexpr std::size_t kNotSearched = static_cast<std::size_t>(-1);
-    std::size_t nextOf(char c, std::size_t& found);
-
-    std::string_view m_content;
-    std::size_t m_next = 0;
-    std::size_t m_nextCr = kNotSearched;
-    std::size_t m_nextLf = kNotSearched;
+    std::string_view m_bytes;
 };
 
-/// Every line of `content`, as LineReader reads them.
-std::vector<std::string_view> splitLines(std::string_view content);
+/// Lines of a byte stream read block by block: CR LF, a lone CR and a lone LF each end
+/// one line ("a\r\nb" is two lines, "a\n\nb" three). A last line without a line end
+/// still counts; an empty stream has no line. A line is handed out in pieces as its
+/// bytes arrive, so a line of any length costs only what the caller keeps of it.
+class LineStream {
+public:
+    static constexpr std::size_t kBlockSize = 64 * 1024;
+
+    explicit LineStream(ByteSource& source, std::size_t blockSize = kBlockSize);
+
+    /// True when every line has been read; may read the next block to tell.
+    bool atEnd();
+
+    struct Piece {
+        std::string_view bytes;  // valid until the next call
+        bool lineEnds = false;   // the last piece of its line
+    };
+    /// The next piece of the current line; after a piece that ends a line, the first
+    /// piece of the next one. Call only when a line is under way or !atEnd().
+    Piece nextPiece();
+    /// The next whole line, without its line end, in `into`. Throws JobFailure
+    /// (`endFailure`) when atEnd().
+    void readLine(std::string& into, const FailureFacts& endFailure);
+    /// Passes over the next line without keeping it; throws like readLine().
+    void skipLine(const FailureFacts& endFailure);
+
+private:
+    bool fill();
+    void passLineFeedAfterCr();
+
+    ByteSource& m_source;
+    std::unique_ptr<char[]> m_block;
+    std::size_t m_blockSize;
+    std::size_t m_begin = 0;
+    std::size_t m_end = 0;
+    std::size_t m_nextCr = 0;  // first CR at or after m_begin in the block, or m_end
+    std::size_t m_nextLf = 0;
+    bool m_afterCr = false;  // a line just ended at CR: an LF next belongs to it
+    bool m_sourceEnded = false;
+};
+
+/// Every line of `content`, as LineStream reads them.
+std::vector<std::string> splitLines(std::string_view content);
 
 /// Number read from the longest numeric beginning of `text` after dropping every
 /// blank, tab and line feed: "1 5" gives 15, "1.2.3" gives 1.2, "abc" gives 0, "1e1"
@@ -96,6 +131,10 @@ double lenientNumber(std::string_view text);
 /// number or the result leaves -32768..32767.
 std::optional<std::int16_t> strictInteger(std::string_view text);
 
+/// True when `text`, apart from blanks around it, is a plain decimal number as
+/// strictInteger() reads it, whatever its size: "+5", "5.", "99999" are, "1a" is not.
+bool isPlainNumber(std::string_view text);
+
 /// `value` rounded half to even; empty when that leaves -32768..32767 or is not a number.
 std::optional<std::int16_t> strictInteger(double value);
 
@@ -106,6 +145,14 @@ std::string numberText(double value);
 /// A number as the print-line rule writes it, without the line end: a blank (or the
 /// minus sign), the digits, a blank (" 65 ", "-5 ", " 0.5 ").
 std::string numberItem(double value);
+
+/// The byte-order mark that starts a file of `encoding`: none for GBK.
+std::string_view byteOrderMark(TextEncoding encoding);
+
+/// Appends `utf8` converted to the UTF-16 form `encoding` (Utf16Le or Utf16Be). A
+/// character beyond U+FFFF becomes a surrogate pair; a byte that starts no well-formed
+/// sequence becomes U+FFFD (the engine's own UTF-8 never holds one).
+void appendUtf16(std::string& out, std::string_view utf8, TextEncoding encoding);
 
 /// Line end of every line the engine writes.
 inline constexpr std::string_view kLineEnd = "\r\n";

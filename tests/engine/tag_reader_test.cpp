@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,32 +15,76 @@ namespace {
 using testing::readFile;
 using testing::TempFolder;
 
+// Records of a scratch file as "a|b|c|d"; a last record cut short shows what it has.
+std::vector<std::string> recordsIn(const std::string& content) {
+    std::vector<std::string> fields;
+    for (const std::string_view line : splitLines(content))
+        fields.emplace_back(line);
+    EXPECT_TRUE(content.empty() || content.ends_with("\r\n"));
+    std::vector<std::string> records;
+    for (std::size_t i = 0; i < fields.size(); i += 4) {
+        std::string record = fields[i];
+        for (std::size_t j = i + 1; j < std::min(i + 4, fields.size()); ++j)
+            record += "|" + fields[j];
+        records.push_back(record);
+    }
+    return records;
+}
+
+// How a line reaches the reader: whole, or one byte at a time as a block boundary
+// may cut it anywhere.
+enum class Feed { Whole, ByteByByte };
+
 // Feeds `lines` to a reader and returns the scratch file's records as "a|b|c|d".
 std::vector<std::string> recordsOf(const std::vector<std::string>& lines,
-                                   TextEncoding encoding = TextEncoding::Gbk) {
+                                   TextEncoding encoding = TextEncoding::Gbk,
+                                   Feed feed = Feed::Whole) {
     TempFolder folder;
     const auto scratch = folder / "lrccon.tmp";
     std::size_t count = 0;
     {
         TextFileWriter writer(scratch);
         TagReader reader(writer, encoding);
-        for (const std::string& line : lines)
-            reader.readLine(line);
+        for (const std::string& line : lines) {
+            if (feed == Feed::Whole) {
+                reader.readLine(line);
+                continue;
+            }
+            for (const char c : line)
+                reader.addToLine(std::string_view(&c, 1));
+            reader.endLine();
+        }
         writer.close();
         count = reader.entryCount();
     }
-    const std::string content = readFile(scratch);
-    std::vector<std::string> fields;
-    for (const std::string_view line : splitLines(content))
-        fields.emplace_back(line);
-    EXPECT_EQ(fields.size(), count * 4) << "every record is four lines";
-    EXPECT_TRUE(content.empty() || content.ends_with("\r\n"));
-    std::vector<std::string> records;
-    for (std::size_t i = 0; i + 3 < fields.size(); i += 4) {
-        records.push_back(fields[i] + "|" + fields[i + 1] + "|" + fields[i + 2] + "|" +
-                          fields[i + 3]);
-    }
+    const std::vector<std::string> records = recordsIn(readFile(scratch));
+    EXPECT_EQ(records.size(), count);
     return records;
+}
+
+// What a reader left in the scratch file, and the facts of the failure that stopped it.
+struct FailedRead {
+    std::vector<std::string> records;
+    std::optional<FailureFacts> failure;
+};
+
+FailedRead failedRead(const std::vector<std::string>& lines) {
+    TempFolder folder;
+    const auto scratch = folder / "lrccon.tmp";
+    FailedRead result;
+    {
+        TextFileWriter writer(scratch);
+        TagReader reader(writer, TextEncoding::Gbk, "in/song.lrc");
+        try {
+            for (const std::string& line : lines)
+                reader.readLine(line);
+        } catch (const JobFailure& failure) {
+            result.failure = failure.facts();
+        }
+        writer.close();
+    }
+    result.records = recordsIn(readFile(scratch));
+    return result;
 }
 
 TEST(TagReader, WritesOneRecordPerTag) {
@@ -59,7 +105,16 @@ TEST(TagReader, WritesOneRecordPerTag) {
         {"metadata and plain lines",
          {"[ti:Song]", "[ar:Singer]", "[offset:500]", "", "plain text"},
          {}},
-        {"three-digit fraction before the latch", {"[00:12.345]x"}, {}},
+        {"three-digit fraction before the latch cuts the third digit",
+         {"[00:12.345]x"},
+         {"00|12|34|x"}},
+        {"three-digit fractions, two on a line",
+         {"[00:12.345][00:13.999]x"},
+         {"00|12|34|x", "00|13|99|x"}},
+        {"three-digit fraction without text", {"[00:12.345]"}, {"00|12|34| "}},
+        {"four-digit fraction", {"[00:12.3456]x"}, {}},
+        {"three-digit minutes and fraction", {"[123:45.678]x"}, {}},
+        {"hours and three-digit fraction", {"[01:02:03.456]x"}, {}},
         {"one-digit minutes before the latch", {"[1:02.34]x"}, {}},
         {"one-digit minutes after the latch",
          {"[00:10]a", "[1:02.34]b"},
@@ -84,6 +139,7 @@ TEST(TagReader, WritesOneRecordPerTag) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(recordsOf(c.lines), c.records);
+        EXPECT_EQ(recordsOf(c.lines, TextEncoding::Gbk, Feed::ByteByByte), c.records);
     }
 }
 
@@ -94,18 +150,84 @@ TEST(TagReader, CountsCharactersNotBytes) {
     // A GBK character whose second byte is "]" (0x5D) is not a closing bracket, so no
     // blank is appended to this line.
     EXPECT_EQ(recordsOf({"[00:01.00]\x81]"}), std::vector<std::string>{"00|01|00|\x81]"});
+    // After a whole pair the "]" stands alone again: the line ends in "]" and gets a blank.
+    EXPECT_EQ(recordsOf({"[00:01.00]\x81\x81]"}), std::vector<std::string>{"00|01|00|\x81\x81] "});
+    EXPECT_EQ(recordsOf({"[00:01.00]a\x81\x81\x81]"}),
+              std::vector<std::string>{"00|01|00|a\x81\x81\x81]"});
     // In UTF-8 a three-byte character is one position too.
     EXPECT_EQ(recordsOf({"[00:01.00]\xE4\xBD\xA0]"}, TextEncoding::Utf8),
               std::vector<std::string>{"00|01|00|\xE4\xBD\xA0] "});
 }
 
-TEST(TagReader, FailsOnALoneBracketAndOnAMissingTextStart) {
-    EXPECT_THROW(recordsOf({"["}), JobFailure);
-    // No "]" that is followed by something other than "[" and no earlier tag line.
-    EXPECT_THROW(recordsOf({"[00:01.00]["}), JobFailure);
+TEST(TagReader, FailsAtTheLineThatCannotBeRead) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> lines;
+        FailureKind kind;
+        std::size_t line;
+        std::vector<std::string> records;  // what the scratch file holds afterwards
+    };
+    const Case cases[] = {
+        {"lone bracket", {"[00:01.00]a", "", "["}, FailureKind::LoneBracket, 3, {"00|01|00|a"}},
+        // The record's time lines are written before its text line fails.
+        {"no text start yet", {"[ti:x]", "[00:01.00]["}, FailureKind::NoTextStart, 2, {"00|01|00"}},
+        {"no text start in the hours layout",
+         {"[01:02:03.04][x"},
+         FailureKind::NoTextStart,
+         1,
+         {" 62 |03|04"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FailedRead read = failedRead(c.lines);
+        ASSERT_TRUE(read.failure.has_value());
+        EXPECT_EQ(read.failure->kind, c.kind);
+        EXPECT_EQ(read.failure->line, c.line);
+        EXPECT_EQ(read.failure->path, "in/song.lrc");
+        EXPECT_EQ(read.records, c.records);
+    }
     // "[" followed by a non-digit is no tag, whatever follows.
     EXPECT_NO_THROW(recordsOf({"[a"}));
     EXPECT_NO_THROW(recordsOf({"[]"}));
+}
+
+TEST(TagReader, NeverWritesTheRecordBeyondTheTableCapacity) {
+    // 2,500 lines of two tags fill the table; the next line's first tag is one too many.
+    std::vector<std::string> lines(2500, "[00:01.00][00:02.00]x");
+    lines.push_back("[00:03.00]y");
+    const FailedRead read = failedRead(lines);
+    ASSERT_TRUE(read.failure.has_value());
+    EXPECT_EQ(read.failure->kind, FailureKind::TooManyEntries);
+    EXPECT_EQ(read.failure->line, 2501u);
+    ASSERT_EQ(read.records.size(), 5000u);
+    EXPECT_EQ(read.records.back(), "00|02|00|x");
+}
+
+TEST(TagReader, KeepsWhereEachRecordCameFrom) {
+    TempFolder folder;
+    TextFileWriter writer(folder / "s");
+    TagReader reader(writer, TextEncoding::Gbk);
+    for (const char* line : {"[ti:x]", "[00:01.00][00:02.00]ab", "plain", "[00:03.00]"})
+        reader.readLine(line);
+    const std::vector<RecordOrigin> origins = reader.origins();
+    ASSERT_EQ(origins.size(), 3u);
+    EXPECT_EQ(origins[0].line, 2u);
+    EXPECT_EQ(origins[0].textLength, 2u);
+    EXPECT_EQ(origins[1].line, 2u);
+    EXPECT_EQ(origins[2].line, 4u);
+    EXPECT_EQ(origins[2].textLength, 1u);  // the blank of a line ending in "]"
+    EXPECT_EQ(reader.lineCount(), 4u);
+}
+
+TEST(TagReader, ReadsALineLongerThanItsBlocks) {
+    // The text crosses the reader's blocks of a mebibyte.
+    std::string text(LineBytes::kBlockSize * 2 + 17, 'x');
+    text[LineBytes::kBlockSize - 1] = '\xC4';  // a GBK pair across the first block's end
+    text[LineBytes::kBlockSize] = '\xE3';
+    text.back() = ']';
+    const std::vector<std::string> records = recordsOf({"[00:01.00][00:02.00]" + text});
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_TRUE(records[1] == "00|02|00|" + text + " ");
 }
 
 TEST(TagReader, LatchesOnASeventhCharacterBracket) {

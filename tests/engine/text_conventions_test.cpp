@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tesmoro {
@@ -126,6 +127,105 @@ TEST(SplitLines, EndsLinesAtCrLfCrAndLf) {
             lines.emplace_back(line);
         EXPECT_EQ(lines, c.lines);
     }
+}
+
+// Lines read through blocks of every small size: a block may end between CR and LF,
+// or right after a line end, and the lines stay the same.
+TEST(LineStream, FindsTheSameLinesWhereverABlockEnds) {
+    const std::string contents[] = {
+        "a\r\nb\r\n",
+        "a\rb\r",
+        "a\nb\n",
+        "a\r\n\nb",
+        "a\n\rb",
+        "a\r\n\r\n",
+        "\r\n",
+        "\r",
+        "\n\n",
+        "abc",
+        "[00:01.00]x\r\n[00:02.00]yz\r\r\n\n",
+    };
+    for (const std::string& content : contents) {
+        const std::vector<std::string> expected = splitLines(content);
+        for (std::size_t blockSize = 1; blockSize <= content.size() + 1; ++blockSize) {
+            SCOPED_TRACE(::testing::PrintToString(content) + " in blocks of " +
+                         std::to_string(blockSize));
+            StringSource source(content);
+            LineStream stream(source, blockSize);
+            std::vector<std::string> lines;
+            while (!stream.atEnd()) {
+                std::string line;
+                for (;;) {
+                    const LineStream::Piece piece = stream.nextPiece();
+                    EXPECT_LE(piece.bytes.size(), blockSize);
+                    line += piece.bytes;
+                    if (piece.lineEnds)
+                        break;
+                }
+                lines.push_back(line);
+            }
+            EXPECT_EQ(lines, expected);
+        }
+    }
+}
+
+TEST(LineStream, ReadsSkipsAndFailsPastTheEnd) {
+    StringSource source("one\r\ntwo\rthree");
+    LineStream stream(source, 4);
+    const FailureFacts ended{.kind = FailureKind::ReadScratch, .path = "lrccon.tmp"};
+    std::string line = "left over";
+    stream.readLine(line, ended);
+    EXPECT_EQ(line, "one");
+    stream.skipLine(ended);
+    stream.readLine(line, ended);
+    EXPECT_EQ(line, "three");
+    EXPECT_TRUE(stream.atEnd());
+    try {
+        stream.readLine(line, ended);
+        ADD_FAILURE() << "read past the end";
+    } catch (const JobFailure& failure) {
+        EXPECT_EQ(failure.facts().kind, FailureKind::ReadScratch);
+        EXPECT_EQ(failure.facts().path, "lrccon.tmp");
+    }
+}
+
+TEST(IsPlainNumber, TellsNumbersOfAnySizeFromOtherText) {
+    for (const char* number : {"5", " 05 ", "+5", "-5", "5.", ".5", "99999", "-1.5"})
+        EXPECT_TRUE(isPlainNumber(number)) << number;
+    for (const char* text : {"", "  ", "1a", "ru", "5:", "1 2", "1e1", ".", "-", "+-5"})
+        EXPECT_FALSE(isPlainNumber(text)) << text;
+}
+
+TEST(Utf16, WritesEachCharacterInTheChosenForm) {
+    struct Case {
+        const char* name;
+        std::string utf8;
+        std::string little;  // UTF-16 LE; big endian swaps each pair
+    };
+    const Case cases[] = {
+        {"ascii and line end", "[a]\r\n", std::string("[\0a\0]\0\r\0\n\0", 10)},
+        {"chinese", "\xE4\xBD\xA0", "\x60\x4F"},
+        {"beyond U+FFFF as a surrogate pair", "\xF0\x9F\x8E\xB5", "\x3C\xD8\xB5\xDF"},
+        {"two bytes", "\xC3\xA9", std::string("\xE9\0", 2)},
+        {"stray byte", "\xFF", "\xFD\xFF"},
+        {"empty", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string little;
+        appendUtf16(little, c.utf8, TextEncoding::Utf16Le);
+        EXPECT_EQ(little, c.little);
+        std::string big;
+        appendUtf16(big, c.utf8, TextEncoding::Utf16Be);
+        std::string swapped = c.little;
+        for (std::size_t i = 0; i + 1 < swapped.size(); i += 2)
+            std::swap(swapped[i], swapped[i + 1]);
+        EXPECT_EQ(big, swapped);
+    }
+    EXPECT_EQ(byteOrderMark(TextEncoding::Utf16Le), "\xFF\xFE");
+    EXPECT_EQ(byteOrderMark(TextEncoding::Utf16Be), "\xFE\xFF");
+    EXPECT_EQ(byteOrderMark(TextEncoding::Utf8), "\xEF\xBB\xBF");
+    EXPECT_EQ(byteOrderMark(TextEncoding::Gbk), "");
 }
 
 TEST(CharacterLength, CutsGbkAndUtf8IntoCharacters) {

@@ -31,14 +31,16 @@ struct CapacityCase {
     int lines;
     int tagsPerLine;
     bool completes;
+    int failingLine;  // the input line of the 5001st tag (after the title line)
 };
 
 TEST_F(Capacity, FiveThousandEntriesFitAndOneMoreFailsWithoutOutput) {
     const CapacityCase cases[] = {
-        {"5000 lines of one tag", 5000, 1, true},
-        {"1250 lines of four tags", 1250, 4, true},
-        {"5001 lines of one tag", 5001, 1, false},
-        {"1667 lines of three tags", 1667, 3, false},
+        {"5000 lines of one tag", 5000, 1, true, 0},
+        {"1250 lines of four tags", 1250, 4, true, 0},
+        {"5001 lines of one tag", 5001, 1, false, 5002},
+        {"1667 lines of three tags", 1667, 3, false, 1668},
+        {"3000 lines of two tags", 3000, 2, false, 2502},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -67,9 +69,10 @@ TEST_F(Capacity, FiveThousandEntriesFitAndOneMoreFailsWithoutOutput) {
             EXPECT_EQ(files.problems, std::vector<std::string>{});
             EXPECT_TRUE(sameEntries(files.entries, entries));
         } else {
-            expectJobFailed(result);
+            expectJobFailed(result, "'" + m_inputPath.string() + "', line " +
+                                        std::to_string(c.failingLine) + ": more than 5000 entries");
             EXPECT_EQ(outputNames(), kNoNames);
-            // Every record was written before the reload refused the 5001st.
+            // The first 5000 records were written, and the 5001st never was.
             EXPECT_EQ(scratchNames(), kBothScratchFiles);
             const std::string records = readFile(bin() / "lrccon.tmp");
             std::size_t lineEnds = 0;
@@ -77,7 +80,10 @@ TEST_F(Capacity, FiveThousandEntriesFitAndOneMoreFailsWithoutOutput) {
                  at = records.find("\r\n", at + 2)) {
                 ++lineEnds;
             }
-            EXPECT_EQ(lineEnds, 4u * 5001u);
+            EXPECT_EQ(lineEnds, 4u * 5000u);
+            // The 5000th record carries the text of its own line.
+            EXPECT_TRUE(
+                records.ends_with("\r\nline " + std::to_string(4999 / c.tagsPerLine) + "\r\n"));
             EXPECT_EQ(readFile(bin() / "lrccon2.tmp"), "");
         }
         expectInputUnchanged();

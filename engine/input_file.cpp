@@ -1,0 +1,244 @@
+#include "engine/input_file.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+#include <utility>
+
+#if defined(__unix__) || defined(__APPLE__)
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace tesmoro {
+
+namespace {
+
+constexpr std::size_t kRawBlockSize = 64 * 1024;
+
+}  // namespace
+
+#if defined(__unix__) || defined(__APPLE__)
+
+InputFile::InputFile(const std::filesystem::path& path, std::string shownPath,
+                     ReadFailureKinds kinds)
+    : m_shownPath(std::move(shownPath)), m_kinds(kinds) {
+    const auto fail = [this](FailureKind kind, int error) {
+        throw JobFailure({.kind = kind, .path = m_shownPath, .systemError = error});
+    };
+    // A FIFO or a device is never even opened: some act on being opened. The check
+    // after opening covers a name that changed in between; O_NONBLOCK keeps that open
+    // from waiting for a FIFO's writer.
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0)
+        fail(m_kinds.open, errno);
+    if (!S_ISREG(status.st_mode))
+        fail(m_kinds.notAFile, 0);
+    m_fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (m_fd < 0)
+        fail(m_kinds.open, errno);
+    if (::fstat(m_fd, &status) != 0) {
+        const int error = errno;
+        close();
+        fail(m_kinds.open, error);
+    }
+    if (!S_ISREG(status.st_mode)) {
+        close();
+        fail(m_kinds.notAFile, 0);
+    }
+}
+
+InputFile::~InputFile() {
+    close();
+}
+
+void InputFile::close() {
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+}
+
+std::size_t InputFile::read(char* into, std::size_t size) {
+    if (m_fd < 0)
+        return 0;
+    for (;;) {
+        const ssize_t count = ::read(m_fd, into, size);
+        if (count >= 0)
+            return static_cast<std::size_t>(count);
+        if (errno != EINTR)
+            throw JobFailure({.kind = m_kinds.read, .path = m_shownPath, .systemError = errno});
+    }
+}
+
+#else
+
+InputFile::InputFile(const std::filesystem::path& path, std::string shownPath,
+                     ReadFailureKinds kinds)
+    : m_shownPath(std::move(shownPath)), m_kinds(kinds) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error))
+        throw JobFailure({.kind = error ? m_kinds.open : m_kinds.notAFile,
+                          .path = m_shownPath,
+                          .systemError = error.value()});
+    m_file = std::fopen(path.string().c_str(), "rb");
+    if (m_file == nullptr)
+        throw JobFailure({.kind = m_kinds.open, .path = m_shownPath, .systemError = errno});
+}
+
+InputFile::~InputFile() {
+    close();
+}
+
+void InputFile::close() {
+    if (m_file != nullptr)
+        std::fclose(m_file);
+    m_file = nullptr;
+}
+
+std::size_t InputFile::read(char* into, std::size_t size) {
+    if (m_file == nullptr)
+        return 0;
+    const std::size_t count = std::fread(into, 1, size, m_file);
+    if (count == 0 && std::ferror(m_file))
+        throw JobFailure({.kind = m_kinds.read, .path = m_shownPath, .systemError = errno});
+    return count;
+}
+
+#endif
+
+InputText::InputText(ByteSource& file, std::string shownPath)
+    : m_file(file), m_shownPath(std::move(shownPath)) {
+    // The first block is read now, so an input that opens but cannot be read fails
+    // before the job creates anything.
+    m_head.resize(kRawBlockSize);
+    std::size_t used = 0;
+    while (used < 3) {
+        const std::size_t count = m_file.read(m_head.data() + used, m_head.size() - used);
+        if (count == 0)
+            break;
+        used += count;
+    }
+    m_head.resize(used);
+    const std::string_view head = m_head;
+    if (head.starts_with(kUtf8ByteOrderMark)) {
+        m_encoding = TextEncoding::Utf8;
+    } else if (head.starts_with(byteOrderMark(TextEncoding::Utf16Le))) {
+        m_encoding = TextEncoding::Utf16Le;
+    } else if (head.starts_with(byteOrderMark(TextEncoding::Utf16Be))) {
+        m_encoding = TextEncoding::Utf16Be;
+    }
+    m_headUsed = byteOrderMark(m_encoding).size();
+    if (m_encoding == TextEncoding::Utf16Le || m_encoding == TextEncoding::Utf16Be)
+        m_raw = std::make_unique_for_overwrite<char[]>(kRawBlockSize);
+}
+
+std::size_t InputText::readRaw(char* into, std::size_t size) {
+    if (m_headUsed < m_head.size()) {
+        const std::size_t count = std::min(size, m_head.size() - m_headUsed);
+        std::memcpy(into, m_head.data() + m_headUsed, count);
+        m_headUsed += count;
+        if (m_headUsed == m_head.size())
+            std::string().swap(m_head);  // its block is not needed again
+        return count;
+    }
+    return m_file.read(into, size);
+}
+
+std::size_t InputText::read(char* into, std::size_t size) {
+    if (!m_raw)
+        return readRaw(into, size);
+    if (m_decodedUsed == m_decoded.size() && !decodeMore()) {
+        if (m_illFormed) {
+            // Every line end before the faulty unit has been handed out and counted.
+            throw JobFailure({.kind = FailureKind::IllFormedUtf16,
+                              .path = m_shownPath,
+                              .line = m_lineEnds + 1});
+        }
+        return 0;
+    }
+    const std::size_t count = std::min(size, m_decoded.size() - m_decodedUsed);
+    std::memcpy(into, m_decoded.data() + m_decodedUsed, count);
+    m_decodedUsed += count;
+    return count;
+}
+
+bool InputText::decodeMore() {
+    m_decoded.clear();
+    m_decodedUsed = 0;
+    const bool little = m_encoding == TextEncoding::Utf16Le;
+    const auto unitAt = [this, little](std::size_t at) {
+        const auto first = static_cast<unsigned char>(m_raw[at]);
+        const auto second = static_cast<unsigned char>(m_raw[at + 1]);
+        return little ? std::uint32_t{second} << 8 | first : std::uint32_t{first} << 8 | second;
+    };
+    const auto emit = [this](std::uint32_t code) {
+        // Line ends are counted by the rule the lines are read with: CR, LF, CR LF.
+        if (code == '\r' || (code == '\n' && !m_lastWasCr))
+            ++m_lineEnds;
+        m_lastWasCr = code == '\r';
+        if (code < 0x80) {
+            m_decoded.push_back(static_cast<char>(code));
+        } else if (code < 0x800) {
+            m_decoded.push_back(static_cast<char>(0xC0 | (code >> 6)));
+            m_decoded.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+        } else if (code < 0x10000) {
+            m_decoded.push_back(static_cast<char>(0xE0 | (code >> 12)));
+            m_decoded.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+            m_decoded.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+        } else {
+            m_decoded.push_back(static_cast<char>(0xF0 | (code >> 18)));
+            m_decoded.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
+            m_decoded.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+            m_decoded.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+        }
+    };
+    while (!m_illFormed) {
+        std::size_t available = m_rawEnd - m_rawBegin;
+        // A character takes up to four bytes: keep that many at hand while there are more.
+        if (available < 4 && !m_rawEnded) {
+            std::memmove(m_raw.get(), m_raw.get() + m_rawBegin, available);
+            m_rawBegin = 0;
+            m_rawEnd = available;
+            const std::size_t count = readRaw(m_raw.get() + m_rawEnd, kRawBlockSize - m_rawEnd);
+            m_rawEnd += count;
+            m_rawEnded = count == 0;
+            continue;
+        }
+        while (available >= 2) {
+            const std::uint32_t unit = unitAt(m_rawBegin);
+            if (unit >= 0xDC00 && unit <= 0xDFFF) {
+                m_illFormed = true;
+                break;
+            }
+            if (unit < 0xD800 || unit > 0xDBFF) {
+                emit(unit);
+                m_rawBegin += 2;
+                available -= 2;
+                continue;
+            }
+            if (available < 4) {
+                m_illFormed = m_rawEnded;
+                break;
+            }
+            const std::uint32_t low = unitAt(m_rawBegin + 2);
+            if (low < 0xDC00 || low > 0xDFFF) {
+                m_illFormed = true;
+                break;
+            }
+            emit(0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+            m_rawBegin += 4;
+            available -= 4;
+        }
+        if (available == 1 && m_rawEnded)
+            m_illFormed = true;
+        if (!m_decoded.empty())
+            return true;
+        if (m_rawEnded && available == 0)
+            return false;
+    }
+    return !m_decoded.empty();
+}
+
+}  // namespace tesmoro
