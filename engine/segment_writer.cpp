@@ -1,5 +1,6 @@
 #include "engine/segment_writer.h"
 
+#include <algorithm>
 #include <memory>
 #include <system_error>
 #include <utility>
@@ -52,9 +53,37 @@ std::unique_ptr<TextFileWriter> createOutput(const SegmentTarget& target, std::i
         throw JobFailure({.kind = FailureKind::OutputIsInput, .path = path.string()});
     }
     auto file = std::make_unique<TextFileWriter>(path);
-    if (target.encoding == TextEncoding::Utf8)
-        file->writeRaw(kUtf8ByteOrderMark);
+    file->writeRaw(byteOrderMark(target.encoding));
     return file;
+}
+
+// One output line: the tag, the text, CR LF. A UTF-16 output gets each piece converted
+// from the engine's UTF-8 a slice at a time, so a long text is never held twice.
+void writeOutputLine(TextFileWriter& file, TextEncoding encoding, std::string_view tag,
+                     std::string_view text) {
+    if (encoding != TextEncoding::Utf16Le && encoding != TextEncoding::Utf16Be) {
+        file.writeRaw(tag);
+        file.writeLine(text);
+        return;
+    }
+    constexpr std::size_t kSlice = 16 * 1024;
+    std::string units;
+    for (std::string_view rest : {tag, text, kLineEnd}) {
+        while (!rest.empty()) {
+            // A slice ends before a character's continuation bytes (10xxxxxx).
+            std::size_t length = std::min(rest.size(), kSlice);
+            while (length < rest.size() && length > 0 &&
+                   (static_cast<unsigned char>(rest[length]) & 0xC0) == 0x80) {
+                --length;
+            }
+            if (length == 0)
+                length = std::min(rest.size(), kSlice);
+            units.clear();
+            appendUtf16(units, rest.substr(0, length), encoding);
+            file.writeRaw(units);
+            rest.remove_prefix(length);
+        }
+    }
 }
 
 }  // namespace
@@ -82,7 +111,8 @@ void writeSegments(const EntryTable& table, SegmentLength length, const SegmentT
                 m += 1;
             }
             const double relativeMinutes = m - limitMinutes + length.minutes;
-            file->writeLine(outputLine(relativeMinutes, relativeSeconds, c, table.texts[k]));
+            writeOutputLine(*file, target.encoding,
+                            outputLine(relativeMinutes, relativeSeconds, c, {}), table.texts[k]);
             ++k;
             continue;
         }

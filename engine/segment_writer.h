@@ -24,8 +24,10 @@ SegmentLength segmentLength(std::string_view hours, std::string_view minutes,
 struct SegmentTarget {
     std::string folder;  // used as typed; no separator is added
     std::string prefix;
-    TextEncoding encoding = TextEncoding::Gbk;  // UTF-8 files start with a byte-order mark
-    std::filesystem::path inputFile;            // never written over
+    // The input's encoding: UTF-8 and UTF-16 outputs start with the input's mark, and
+    // UTF-16 outputs are written in that form.
+    TextEncoding encoding = TextEncoding::Gbk;
+    std::filesystem::path inputFile;  // never written over
 };
 
 /// Output file of number `n`: folder + prefix + n + ".lrc".

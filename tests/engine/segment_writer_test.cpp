@@ -4,8 +4,11 @@
 
 #include <memory>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
+#include "tests/support/same_bytes.h"
 #include "tests/support/temp_folder.h"
 
 namespace tesmoro {
@@ -143,6 +146,47 @@ TEST(SegmentWriter, StartsEveryUtf8FileWithTheByteOrderMark) {
     writeSegments(*table, segmentLength("0", "2", "0"), target, segmentNumber);
     EXPECT_EQ(readFile(folder / "p1.lrc"), "\xEF\xBB\xBF");
     EXPECT_EQ(readFile(folder / "p2.lrc"), "\xEF\xBB\xBF[01:00.00]\xE4\xBD\xA0\r\n");
+}
+
+TEST(SegmentWriter, WritesUtf16FilesInTheInputsFormWithItsMark) {
+    // A text longer than the slices it is converted in, with three-byte characters
+    // and a four-byte one across every place a slice could end.
+    std::string text;
+    std::string little;
+    for (int i = 0; i < 9000; ++i) {
+        text += "\xE4\xBD\xA0\xF0\x9F\x8E\xB5";  // U+4F60 U+1F3B5
+        little += "\x60\x4F\x3C\xD8\xB5\xDF";
+    }
+    const auto ascii = [](std::string_view bytes, bool littleEndian) {
+        std::string units;
+        for (const char c : bytes) {
+            units.push_back(littleEndian ? c : '\0');
+            units.push_back(littleEndian ? '\0' : c);
+        }
+        return units;
+    };
+    std::string big = little;
+    for (std::size_t i = 0; i + 1 < big.size(); i += 2)
+        std::swap(big[i], big[i + 1]);
+    for (const auto& [encoding, mark, units] :
+         {std::tuple{TextEncoding::Utf16Le, std::string("\xFF\xFE"), little},
+          std::tuple{TextEncoding::Utf16Be, std::string("\xFE\xFF"), big}}) {
+        const bool littleEndian = encoding == TextEncoding::Utf16Le;
+        SCOPED_TRACE(littleEndian ? "little endian" : "big endian");
+        TempFolder folder;
+        auto table = std::make_unique<EntryTable>();
+        table->minutes[1] = 3;
+        table->texts[1] = text;
+        table->count = 1;
+        std::int16_t segmentNumber = 1;
+        const SegmentTarget target{folder.folderText(), "p", encoding, folder / "in.lrc"};
+        writeSegments(*table, segmentLength("0", "2", "0"), target, segmentNumber);
+        // An empty file holds only the mark.
+        EXPECT_EQ(readFile(folder / "p1.lrc"), mark);
+        EXPECT_TRUE(testing::sameBytes(
+            readFile(folder / "p2.lrc"),
+            mark + ascii("[01:00.00]", littleEndian) + units + ascii("\r\n", littleEndian)));
+    }
 }
 
 TEST(SegmentWriter, NeverWritesOverTheInputFile) {

@@ -12,6 +12,7 @@
 
 #include "engine/messages.h"
 #include "tests/support/recording_job_host.h"
+#include "tests/support/same_bytes.h"
 #include "tests/support/temp_folder.h"
 
 namespace tesmoro {
@@ -21,6 +22,16 @@ using testing::readFile;
 using testing::RecordingJobHost;
 using testing::TempFolder;
 using testing::writeFile;
+
+// UTF-16 little endian of ASCII text.
+std::string utf16le(std::string_view ascii) {
+    std::string units;
+    for (const char c : ascii) {
+        units.push_back(c);
+        units.push_back('\0');
+    }
+    return units;
+}
 
 TEST(SettingsChecks, RefuseWithTheFirstFailingCheck) {
     struct Case {
@@ -237,9 +248,12 @@ TEST_F(SplitJobTest, MoreThan5000EntriesFailWithoutOutput) {
     writeFile(m_folder / "in.lrc", input);
     expectFailed(run());
     EXPECT_TRUE(outputNames().empty());
-    // The scratch file holds all 5001 records.
-    EXPECT_EQ(readFile(scratch()).size(), 5001u * std::string("00\r\n01\r\n00\r\nx\r\n").size());
+    // The 5001st record is never written.
+    EXPECT_EQ(readFile(scratch()).size(), 5000u * std::string("00\r\n01\r\n00\r\nx\r\n").size());
     EXPECT_TRUE(std::filesystem::exists(secondScratch()));
+    ASSERT_TRUE(m_host.messages[0].failure.has_value());
+    EXPECT_EQ(m_host.messages[0].failure->kind, FailureKind::TooManyEntries);
+    EXPECT_EQ(m_host.messages[0].failure->line, 5001u);
 }
 
 TEST_F(SplitJobTest, ExactlyFiveThousandEntriesFit) {
@@ -283,6 +297,140 @@ TEST_F(SplitJobTest, FieldsThatAreNoNumbersFailOnReload) {
         EXPECT_EQ(outcome, c.fails ? JobOutcome::Failed : JobOutcome::Completed);
     }
 }
+
+TEST_F(SplitJobTest, FailuresNameTheInputAndItsLine) {
+    struct Case {
+        const char* name;
+        std::string input;
+        FailureFacts facts;  // the path is always the input path as given
+    };
+    const std::string utf16Bad = std::string("\xFF\xFE[\0\x30\0]\0\r\0\n\0a\0\x00\xDC", 16);
+    const Case cases[] = {
+        {"lone bracket", "[ti:x]\r\n[\r\n", {.kind = FailureKind::LoneBracket, .line = 2}},
+        {"no text start", "\r\n\r\n[00:01.00][\r\n", {.kind = FailureKind::NoTextStart, .line = 3}},
+        {"seconds not a number",
+         "[00:01.00]a\n[00:02.00]b\n[00:ru.00]c\n",
+         {.kind = FailureKind::NotANumber, .line = 3, .field = TagField::Seconds, .value = "ru"}},
+        // The text "[ruby]b" is read as a second tag: minutes "ru", seconds "y]".
+        {"text that starts with a bracket",
+         "[00:01.00]a\r[00:02.00][ruby]b\r",
+         {.kind = FailureKind::NotANumber, .line = 2, .field = TagField::Seconds, .value = "y]"}},
+        {"blank hundredths",
+         "[00:01.00]a\r\n[00:02.  ]\r\n",
+         {.kind = FailureKind::NotANumber,
+          .line = 2,
+          .field = TagField::Hundredths,
+          .value = "  "}},
+        {"minutes beyond 16 bits",
+         "[00:01.00]a\r\n\r\n[1e5:00.00]b\r\n",
+         {.kind = FailureKind::OutOfRange, .line = 3, .field = TagField::Minutes, .value = "1e5"}},
+        {"ill-formed UTF-16", utf16Bad, {.kind = FailureKind::IllFormedUtf16, .line = 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        std::filesystem::create_directory(folder / "out");
+        writeFile(folder / "in.lrc", c.input);
+        RecordingJobHost host(folder.path());
+        SplitSettings settings{
+            (folder / "in.lrc").string(), folder.folderText() + "out/", "p", "0", "2", "0"};
+        auto table = std::make_unique<EntryTable>();
+        std::int16_t segmentNumber = 1;
+        EXPECT_EQ(SplitJob(host).run(settings, *table, segmentNumber), JobOutcome::Failed);
+        ASSERT_EQ(host.messages.size(), 1u);
+        ASSERT_TRUE(host.messages[0].failure.has_value());
+        const FailureFacts& facts = *host.messages[0].failure;
+        EXPECT_EQ(facts.kind, c.facts.kind);
+        EXPECT_EQ(facts.path, settings.inputPath);
+        EXPECT_EQ(facts.line, c.facts.line);
+        EXPECT_EQ(facts.field, c.facts.field);
+        EXPECT_EQ(facts.value, c.facts.value);
+        EXPECT_EQ(facts.systemError, 0);
+    }
+}
+
+TEST_F(SplitJobTest, IllFormedUtf16KeepsTheRecordsOfEarlierLines) {
+    // Line 3 holds a high surrogate that no low one follows.
+    const std::string bytes = std::string("\xFF\xFE", 2) +
+                              utf16le("[00:01.00]a\r\n[00:02.00]b\r\n[00:03.00]") +
+                              std::string("\x3C\xD8", 2) + utf16le("c\r\n");
+    writeFile(m_folder / "in.lrc", bytes);
+    expectFailed(run());
+    EXPECT_EQ(readFile(scratch()), "00\r\n01\r\n00\r\na\r\n00\r\n02\r\n00\r\nb\r\n");
+    EXPECT_EQ(m_host.messages[0].failure->line, 3u);
+    EXPECT_TRUE(outputNames().empty());
+}
+
+TEST_F(SplitJobTest, TagsOfOneLineShareOneStoredText) {
+    writeFile(m_folder / "in.lrc",
+              "[00:03.00][00:01.00][00:02.00]same\r\n[00:04.00]same\r\n[00:00.50]other\r\n");
+    EXPECT_EQ(run(), JobOutcome::Completed);
+    ASSERT_EQ(m_table->count, 5u);
+    // In time order: other, then the three tags of line 1, then line 2.
+    EXPECT_EQ(m_table->texts[1].str(), "other");
+    EXPECT_TRUE(m_table->texts[2].sharesWith(m_table->texts[3]));
+    EXPECT_TRUE(m_table->texts[3].sharesWith(m_table->texts[4]));
+    EXPECT_EQ(m_table->texts[4].str(), "same");
+    EXPECT_EQ(m_table->texts[5].str(), "same");
+    EXPECT_FALSE(m_table->texts[5].sharesWith(m_table->texts[4]));
+    EXPECT_EQ(readFile(output(1)),
+              "[00:00.50]other\r\n[00:01.00]same\r\n[00:02.00]same\r\n[00:03.00]same\r\n"
+              "[00:04.00]same\r\n");
+}
+
+TEST_F(SplitJobTest, Utf16SurrogatePairIsOneCharacterAndComesBackWhole) {
+    // "[00:01.00]" then U+1F3B5 and "]": the bracket is character 12 and ends the line.
+    const std::string pair = std::string("\x3C\xD8\xB5\xDF", 4);
+    writeFile(m_folder / "in.lrc", "\xFF\xFE" + utf16le("[00:01.00]") + pair + utf16le("]"));
+    EXPECT_EQ(run(), JobOutcome::Completed);
+    EXPECT_EQ(readFile(output(1)), "\xFF\xFE" + utf16le("[00:01.00]") + pair + utf16le("] \r\n"));
+}
+
+// A split of a file from tests/data/split with -M 2 and prefix "part", compared byte for
+// byte with a folder of expected outputs.
+struct FixtureCase {
+    const char* name;
+    const char* input;
+    const char* expected;
+};
+
+class SplitFixture : public ::testing::TestWithParam<FixtureCase> {};
+
+TEST_P(SplitFixture, WritesTheExpectedFiles) {
+    const FixtureCase& c = GetParam();
+    const std::filesystem::path data = std::filesystem::path(TESMORO_TEST_DATA_DIR) / "split";
+    TempFolder folder;
+    RecordingJobHost host(folder.path());
+    const SplitSettings settings{
+        (data / c.input).string(), folder.folderText(), "part", "0", "2", "0"};
+    auto table = std::make_unique<EntryTable>();
+    std::int16_t segmentNumber = 1;
+    ASSERT_EQ(SplitJob(host).run(settings, *table, segmentNumber), JobOutcome::Completed);
+    std::size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(data / c.expected)) {
+        SCOPED_TRACE(entry.path().filename().string());
+        ++files;
+        EXPECT_TRUE(testing::sameBytes(readFile(folder / entry.path().filename().string()),
+                                       readFile(entry.path())));
+    }
+    EXPECT_EQ(static_cast<std::size_t>(segmentNumber), files);
+}
+
+// The millisecond file splits exactly as the same file with every tag cut to two
+// fraction digits; the UTF-16 files exactly as the same lyrics in GBK, each output in
+// the input's UTF-16 form with its mark (the expected files are the GBK outputs
+// converted by iconv).
+INSTANTIATE_TEST_SUITE_P(
+    Files, SplitFixture,
+    ::testing::Values(
+        FixtureCase{"milliseconds", "milliseconds/input.lrc", "milliseconds/expected"},
+        FixtureCase{"cut_to_hundredths", "milliseconds/cut.lrc", "milliseconds/expected"},
+        FixtureCase{"gbk", "utf16/gbk.lrc", "utf16/expected-gbk"},
+        FixtureCase{"utf16_le", "utf16/le.lrc", "utf16/expected-le"},
+        FixtureCase{"utf16_be", "utf16/be.lrc", "utf16/expected-be"}),
+    [](const ::testing::TestParamInfo<FixtureCase>& param) {
+        return std::string(param.param.name);
+    });
 
 TEST_F(SplitJobTest, NeverWritesOverTheInput) {
     // The input sits where the first output would go, reached through "./".
