@@ -7,9 +7,8 @@
 
 namespace tesmoro {
 
-void reloadEntries(ByteSource& scratch, const std::vector<RecordOrigin>& origins,
-                   EntryTable& table, const std::string& inputPath,
-                   const std::string& scratchPath) {
+void reloadEntries(ByteSource& scratch, const std::vector<RecordOrigin>& origins, EntryTable& table,
+                   const std::string& inputPath, const std::string& scratchPath) {
     LineStream lines(scratch);
     const FailureFacts endedEarly{.kind = FailureKind::ReadScratch, .path = scratchPath};
     std::string field;
@@ -29,9 +28,8 @@ void reloadEntries(ByteSource& scratch, const std::vector<RecordOrigin>& origins
         if (!minutes)
             fail(FailureKind::OutOfRange, TagField::Minutes);
         table.minutes[k] = *minutes;
-        for (const auto& [column, which] :
-             {std::pair{&table.seconds, TagField::Seconds},
-              std::pair{&table.centis, TagField::Hundredths}}) {
+        for (const auto& [column, which] : {std::pair{&table.seconds, TagField::Seconds},
+                                            std::pair{&table.centis, TagField::Hundredths}}) {
             lines.readLine(field, endedEarly);
             const std::optional<std::int16_t> value = strictInteger(field);
             if (!value)

@@ -17,8 +17,7 @@ namespace tesmoro {
 /// NotANumber or OutOfRange with the field, its text and the input line the record
 /// came from (failures name `inputPath`); ReadScratch (naming `scratchPath`) when the
 /// file ends early or cannot be read.
-void reloadEntries(ByteSource& scratch, const std::vector<RecordOrigin>& origins,
-                   EntryTable& table, const std::string& inputPath,
-                   const std::string& scratchPath);
+void reloadEntries(ByteSource& scratch, const std::vector<RecordOrigin>& origins, EntryTable& table,
+                   const std::string& inputPath, const std::string& scratchPath);
 
 }  // namespace tesmoro

@@ -152,9 +152,8 @@ std::size_t InputText::read(char* into, std::size_t size) {
     if (m_decodedUsed == m_decoded.size() && !decodeMore()) {
         if (m_illFormed) {
             // Every line end before the faulty unit has been handed out and counted.
-            throw JobFailure({.kind = FailureKind::IllFormedUtf16,
-                              .path = m_shownPath,
-                              .line = m_lineEnds + 1});
+            throw JobFailure(
+                {.kind = FailureKind::IllFormedUtf16, .path = m_shownPath, .line = m_lineEnds + 1});
         }
         return 0;
     }

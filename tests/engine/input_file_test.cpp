@@ -36,7 +36,7 @@ private:
 
 struct ReadText {
     TextEncoding encoding = TextEncoding::Gbk;
-    std::string text;                      // every byte handed out before any failure
+    std::string text;  // every byte handed out before any failure
     std::optional<FailureFacts> failure;
 };
 
@@ -92,7 +92,9 @@ TEST(InputText, FindsTheMarkAndTurnsUtf16IntoUtf8) {
         {"UTF-16 BE", "\xFE\xFF" + be("[0]\n") + "\x4F\x60", TextEncoding::Utf16Be,
          "[0]\n\xE4\xBD\xA0"},
         {"a surrogate pair is one character", "\xFF\xFE\x3C\xD8\xB5\xDF" + le("a"),
-         TextEncoding::Utf16Le, "\xF0\x9F\x8E\xB5" "a"},
+         TextEncoding::Utf16Le,
+         "\xF0\x9F\x8E\xB5"
+         "a"},
         {"UTF-16 mark alone", "\xFE\xFF", TextEncoding::Utf16Be, ""},
     };
     for (const Case& c : cases) {
@@ -114,10 +116,10 @@ TEST(InputText, FailsAtTheLineOfIllFormedUtf16AfterEverythingBeforeIt) {
         std::size_t line;
     };
     const Case cases[] = {
-        {"lone low surrogate", "\xFF\xFE" + le("a\r\nb\r\nc") + std::string("\x00\xDC", 2) + le("d"),
-         "a\r\nb\r\nc", 3},
-        {"high surrogate before a letter", "\xFF\xFE" + le("a\nb") + "\x3C\xD8" + le("x"),
-         "a\nb", 2},
+        {"lone low surrogate",
+         "\xFF\xFE" + le("a\r\nb\r\nc") + std::string("\x00\xDC", 2) + le("d"), "a\r\nb\r\nc", 3},
+        {"high surrogate before a letter", "\xFF\xFE" + le("a\nb") + "\x3C\xD8" + le("x"), "a\nb",
+         2},
         {"high surrogate at the end", "\xFE\xFF" + be("a\r") + "\xD8\x3C", "a\r", 2},
         {"odd byte count", "\xFF\xFE" + le("a\r\n\r\nb") + "c", "a\r\n\r\nb", 3},
         {"odd byte count right after a line end", "\xFF\xFE" + le("a\n") + "c", "a\n", 2},
