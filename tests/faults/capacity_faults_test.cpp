@@ -65,7 +65,7 @@ TEST_F(Capacity, FiveThousandEntriesFitAndOneMoreFailsWithoutOutput) {
         if (c.completes) {
             expectJobCompleted(result);
             EXPECT_EQ(scratchNames(), kNoNames);
-            const SegmentFiles files = readSegmentFiles(out(), "p", false, 120);
+            const SegmentFiles files = readSegmentFiles(out(), "p", LrcForm::Gbk, 120);
             EXPECT_EQ(files.problems, std::vector<std::string>{});
             EXPECT_TRUE(sameEntries(files.entries, entries));
         } else {

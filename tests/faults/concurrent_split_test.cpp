@@ -60,7 +60,7 @@ TEST(ConcurrentSplits, TwoSplitsFromOneProgramFolderKeepTheirOwnLyrics) {
         expectJobCompleted(
             runProgram({aloneProgram, arguments(s, s.folder / "files"), temp.path(), s.folder}));
         const SegmentFiles files =
-            readSegmentFiles(s.folder / "files", s.prefix, s.lrc.utf8, s.lengthSeconds);
+            readSegmentFiles(s.folder / "files", s.prefix, s.lrc.form, s.lengthSeconds);
         EXPECT_EQ(files.problems, std::vector<std::string>{});
         EXPECT_TRUE(sameEntries(files.entries, s.lrc.entries));
     }

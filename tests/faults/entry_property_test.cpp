@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -40,15 +41,19 @@ const Interval& intervalFor(std::uint32_t seed) {
 
 std::string describe(std::uint32_t seed, const Interval& interval, const GeneratedLrc& lrc) {
     return "seed " + std::to_string(seed) + ", interval " + interval.hours + " h " +
-           interval.minutes + " min " + interval.seconds + " s, " + (lrc.utf8 ? "UTF-8" : "GBK") +
-           ", " + std::to_string(lrc.entries.size()) + " tags";
+           interval.minutes + " min " + interval.seconds + " s, " + formName(lrc.form) + ", " +
+           std::to_string(lrc.entries.size()) + " tags";
 }
 
 // The split job as the main window runs it.
 TEST(EntryProperty, SplitJobKeepsEveryTagOnceAtItsTime) {
+    std::set<LrcForm> forms;
+    bool millisecondTags = false;
     for (std::uint32_t seed = 1; seed <= 80; ++seed) {
         const Interval& interval = intervalFor(seed);
         const GeneratedLrc lrc = generateLrc(seed, {interval.lengthSeconds, 0, ""});
+        forms.insert(lrc.form);
+        millisecondTags = millisecondTags || lrc.millisecondTags;
         SCOPED_TRACE(describe(seed, interval, lrc));
         const TempFolder folder;
         fs::create_directory(folder / "program");
@@ -69,13 +74,16 @@ TEST(EntryProperty, SplitJobKeepsEveryTagOnceAtItsTime) {
         ASSERT_EQ(host.messages.size(), 1u);
         EXPECT_EQ(host.messages[0].text, messages::kJobCompleted);
         const SegmentFiles files =
-            readSegmentFiles(folder / "out", "p", lrc.utf8, interval.lengthSeconds);
+            readSegmentFiles(folder / "out", "p", lrc.form, interval.lengthSeconds);
         EXPECT_EQ(files.problems, std::vector<std::string>{});
         EXPECT_TRUE(sameEntries(files.entries, lrc.entries));
         EXPECT_EQ(segmentNumber, files.fileCount);
         EXPECT_TRUE(fs::is_empty(folder / "program"));
         EXPECT_EQ(readFile(folder / "in.lrc"), lrc.bytes);
     }
+    // The seeds reach every form the program reads, and millisecond tags.
+    EXPECT_EQ(forms.size(), 4u);
+    EXPECT_TRUE(millisecondTags);
 }
 
 using EntryPropertyProgram = ProgramFolder;
@@ -92,7 +100,7 @@ TEST_F(EntryPropertyProgram, SplitProgramKeepsEveryTagOnceAtItsTime) {
                                   interval.minutes, "-S", interval.seconds, "song.lrc"}));
 
         const SegmentFiles files =
-            readSegmentFiles(out(), "song", lrc.utf8, interval.lengthSeconds);
+            readSegmentFiles(out(), "song", lrc.form, interval.lengthSeconds);
         EXPECT_EQ(files.problems, std::vector<std::string>{});
         EXPECT_TRUE(sameEntries(files.entries, lrc.entries));
         EXPECT_EQ(scratchNames(), kNoNames);

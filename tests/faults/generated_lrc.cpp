@@ -83,6 +83,88 @@ std::string character(Dice& dice, bool utf8) {
     return bytes;
 }
 
+std::string markOf(LrcForm form) {
+    switch (form) {
+        case LrcForm::Utf8:
+            return "\xEF\xBB\xBF";
+        case LrcForm::Utf16Le:
+            return "\xFF\xFE";
+        case LrcForm::Utf16Be:
+            return "\xFE\xFF";
+        case LrcForm::Gbk:
+            break;
+    }
+    return "";
+}
+
+void pushUnit(std::string& out, std::uint32_t unit, bool little) {
+    const auto high = static_cast<char>(unit >> 8);
+    const auto low = static_cast<char>(unit & 0xFF);
+    out += little ? low : high;
+    out += little ? high : low;
+}
+
+/// UTF-16 of well-formed UTF-8 (what this generator writes).
+std::string toUtf16(std::string_view utf8, bool little) {
+    std::string units;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        std::uint32_t code = length == 1 ? lead : lead & (0x3Fu >> (length - 1));
+        for (std::size_t k = 1; k < length; ++k)
+            code = code << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3Fu);
+        if (code >= 0x10000) {
+            pushUnit(units, 0xD800 + ((code - 0x10000) >> 10), little);
+            pushUnit(units, 0xDC00 + ((code - 0x10000) & 0x3FF), little);
+        } else {
+            pushUnit(units, code, little);
+        }
+        i += length;
+    }
+    return units;
+}
+
+/// UTF-8 of UTF-16 bytes; false when they are not well-formed UTF-16.
+bool fromUtf16(std::string_view units, bool little, std::string& utf8) {
+    if (units.size() % 2 != 0)
+        return false;
+    const auto unitAt = [&](std::size_t i) {
+        const auto a = static_cast<unsigned char>(units[i]);
+        const auto b = static_cast<unsigned char>(units[i + 1]);
+        return little ? std::uint32_t{b} << 8 | a : std::uint32_t{a} << 8 | b;
+    };
+    for (std::size_t i = 0; i < units.size(); i += 2) {
+        std::uint32_t code = unitAt(i);
+        if (code >= 0xDC00 && code <= 0xDFFF)
+            return false;
+        if (code >= 0xD800 && code <= 0xDBFF) {
+            if (i + 3 >= units.size())
+                return false;
+            const std::uint32_t low = unitAt(i + 2);
+            if (low < 0xDC00 || low > 0xDFFF)
+                return false;
+            code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+            i += 2;
+        }
+        if (code < 0x80) {
+            utf8 += static_cast<char>(code);
+        } else if (code < 0x800) {
+            utf8 += static_cast<char>(0xC0 | code >> 6);
+            utf8 += static_cast<char>(0x80 | (code & 0x3F));
+        } else if (code < 0x10000) {
+            utf8 += static_cast<char>(0xE0 | code >> 12);
+            utf8 += static_cast<char>(0x80 | (code >> 6 & 0x3F));
+            utf8 += static_cast<char>(0x80 | (code & 0x3F));
+        } else {
+            utf8 += static_cast<char>(0xF0 | code >> 18);
+            utf8 += static_cast<char>(0x80 | (code >> 12 & 0x3F));
+            utf8 += static_cast<char>(0x80 | (code >> 6 & 0x3F));
+            utf8 += static_cast<char>(0x80 | (code & 0x3F));
+        }
+    }
+    return true;
+}
+
 struct Text {
     std::string bytes;
     bool endsInBracket = false;  // its last character is "]"
@@ -104,13 +186,18 @@ Text lyricText(Dice& dice, bool utf8, const std::string& marker) {
     return text;
 }
 
-std::string tag(std::int64_t hundredths, int layout) {
+// `thousandth` is the third fraction digit of the millisecond layout (3), which the
+// split cuts off.
+std::string tag(std::int64_t hundredths, int layout, std::uint32_t thousandth) {
     const std::int64_t minutes = hundredths / 6000;
     const std::string rest =
         ":" + digits(hundredths / 100 % 60, 2) + "." + digits(hundredths % 100, 2) + "]";
     switch (layout) {
         case 0:
             return "[" + digits(minutes, 2) + rest;
+        case 3:
+            return "[" + digits(minutes, 2) + rest.substr(0, rest.size() - 1) +
+                   std::to_string(thousandth) + "]";
         case 1:
             return "[" + digits(minutes, 3) + rest;
         default:
@@ -141,10 +228,27 @@ std::string otherLine(Dice& dice, bool utf8) {
 
 }  // namespace
 
+const char* formName(LrcForm form) {
+    switch (form) {
+        case LrcForm::Utf8:
+            return "UTF-8";
+        case LrcForm::Utf16Le:
+            return "UTF-16 LE";
+        case LrcForm::Utf16Be:
+            return "UTF-16 BE";
+        case LrcForm::Gbk:
+            break;
+    }
+    return "GBK";
+}
+
 GeneratedLrc generateLrc(std::uint32_t seed, const GeneratorOptions& options) {
     Dice dice(seed);
     GeneratedLrc lrc;
-    lrc.utf8 = dice.oneIn(2);
+    lrc.form = std::vector<LrcForm>{LrcForm::Gbk, LrcForm::Utf8, LrcForm::Utf16Le,
+                                    LrcForm::Utf16Be}[dice.below(4)];
+    // The UTF-16 forms are generated as UTF-8 and converted at the end.
+    const bool utf8 = lrc.form != LrcForm::Gbk;
     const std::int64_t lastMinute = std::vector<std::int64_t>{20, 100, 400}[dice.below(3)];
     const std::int64_t end = lastMinute * 6000;
     const std::int64_t length = options.lengthSeconds * 100;
@@ -170,20 +274,23 @@ GeneratedLrc generateLrc(std::uint32_t seed, const GeneratorOptions& options) {
         // layouts that can spell every time of the line.
         const std::int64_t latest = *std::max_element(times.begin(), times.end()) / 6000;
         std::vector<int> layouts = {1, 2};
-        if (latest <= 99)
+        if (latest <= 99) {
             layouts.push_back(0);
+            layouts.push_back(3);
+        }
         const int layout = dice.pick(layouts);
-        const Text text = lyricText(dice, lrc.utf8, options.marker);
+        lrc.millisecondTags = lrc.millisecondTags || layout == 3;
+        const Text text = lyricText(dice, utf8, options.marker);
         std::string line;
         for (const std::int64_t t : times) {
-            line += tag(t, layout);
+            line += tag(t, layout, dice.below(10));
             // A line ending in "]" gets a blank: so does one whose text is empty.
             lrc.entries.push_back(
                 {t, text.bytes + (text.bytes.empty() || text.endsInBracket ? " " : "")});
         }
         lines.push_back(line + text.bytes);
         if (dice.oneIn(4))
-            lines.push_back(otherLine(dice, lrc.utf8));
+            lines.push_back(otherLine(dice, utf8));
     }
     for (std::size_t i = lines.size(); i > 1; --i)
         std::swap(lines[i - 1], lines[dice.below(static_cast<std::uint32_t>(i))]);
@@ -192,13 +299,15 @@ GeneratedLrc generateLrc(std::uint32_t seed, const GeneratorOptions& options) {
 
     const std::vector<std::string> ends = {"\r\n", "\n", "\r"};
     const std::uint32_t style = dice.below(4);  // one of the three, or mixed
-    if (lrc.utf8)
-        lrc.bytes = "\xEF\xBB\xBF";
+    std::string text;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        lrc.bytes += lines[i];
+        text += lines[i];
         if (i + 1 < lines.size() || !dice.oneIn(3))
-            lrc.bytes += style < 3 ? ends[style] : dice.pick(ends);
+            text += style < 3 ? ends[style] : dice.pick(ends);
     }
+    lrc.bytes = markOf(lrc.form) + (lrc.form == LrcForm::Utf16Le || lrc.form == LrcForm::Utf16Be
+                                        ? toUtf16(text, lrc.form == LrcForm::Utf16Le)
+                                        : text);
     return lrc;
 }
 
@@ -227,7 +336,7 @@ bool readChar(std::string_view& text, char c) {
 
 }  // namespace
 
-SegmentFiles readSegmentFiles(const fs::path& folder, const std::string& prefix, bool utf8,
+SegmentFiles readSegmentFiles(const fs::path& folder, const std::string& prefix, LrcForm form,
                               std::int64_t lengthSeconds) {
     SegmentFiles result;
     std::set<std::string> names;
@@ -238,14 +347,24 @@ SegmentFiles readSegmentFiles(const fs::path& folder, const std::string& prefix,
     for (int n = 1; names.erase(prefix + std::to_string(n) + ".lrc") != 0; ++n) {
         result.fileCount = n;
         const std::string where = prefix + std::to_string(n) + ".lrc";
-        const std::string bytes = tesmoro::testing::readFile(folder / where);
-        std::string_view rest = bytes;
-        if (rest.starts_with("\xEF\xBB\xBF") != utf8) {
-            result.problems.push_back(where + (utf8 ? ": no byte-order mark" : ": a mark"));
+        const std::string raw = tesmoro::testing::readFile(folder / where);
+        const std::string mark = markOf(form);
+        const bool otherMark = raw.starts_with("\xEF\xBB\xBF") || raw.starts_with("\xFF\xFE") ||
+                               raw.starts_with("\xFE\xFF");
+        if (!raw.starts_with(mark) || (mark.empty() && otherMark)) {
+            result.problems.push_back(where + ": not the mark of " + formName(form));
             continue;
         }
-        if (utf8)
-            rest.remove_prefix(3);
+        std::string bytes = raw.substr(mark.size());
+        if (form == LrcForm::Utf16Le || form == LrcForm::Utf16Be) {
+            std::string utf8;
+            if (!fromUtf16(bytes, form == LrcForm::Utf16Le, utf8)) {
+                result.problems.push_back(where + ": not well-formed UTF-16");
+                continue;
+            }
+            bytes = utf8;
+        }
+        std::string_view rest = bytes;
         lastWasEmpty = rest.empty();
         while (!rest.empty()) {
             const std::size_t end = rest.find("\r\n");

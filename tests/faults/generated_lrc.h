@@ -29,10 +29,18 @@ struct Interval {
     std::int64_t lengthSeconds;
 };
 
+/// How a generated file is written: GBK, UTF-8 with its mark, UTF-16 with its mark.
+enum class LrcForm { Gbk, Utf8, Utf16Le, Utf16Be };
+
+/// "GBK", "UTF-8", "UTF-16 LE", "UTF-16 BE".
+const char* formName(LrcForm form);
+
 struct GeneratedLrc {
     std::string bytes;
-    std::vector<Entry> entries;  // every tag, in no particular order
-    bool utf8 = false;           // UTF-8 with a byte-order mark, otherwise GBK
+    std::vector<Entry> entries;  // every tag, in no particular order (texts in UTF-8
+                                 // for the UTF forms)
+    LrcForm form = LrcForm::Gbk;
+    bool millisecondTags = false;  // some line uses [mm:ss.xxx]
 };
 
 struct GeneratorOptions {
@@ -41,9 +49,9 @@ struct GeneratorOptions {
     std::string marker;                // when set, starts every lyric text
 };
 
-/// A well-formed LRC file: tags in the layouts [mm:ss.xx], [mmm:ss.xx] and
-/// [hh:mm:ss.xx], several to a line, lines in no time order, metadata, blank and plain
-/// lines between them, CR LF, LF, CR or mixed line ends, GBK or UTF-8 with a mark.
+/// A well-formed LRC file: tags in the layouts [mm:ss.xx], [mm:ss.xxx], [mmm:ss.xx]
+/// and [hh:mm:ss.xx], several to a line, lines in no time order, metadata, blank and
+/// plain lines between them, CR LF, LF, CR or mixed line ends, in any LrcForm.
 /// The same seed always gives the same file.
 GeneratedLrc generateLrc(std::uint32_t seed, const GeneratorOptions& options);
 
@@ -53,13 +61,13 @@ struct SegmentFiles {
     int fileCount = 0;
 };
 
-/// Reads `folder`/`prefix`1.lrc, 2, 3, ... Every file must start with the byte-order
-/// mark exactly when `utf8`, hold lines "[mm:ss.xx]text" ending in CR LF, and every tag
+/// Reads `folder`/`prefix`1.lrc, 2, 3, ... Every file must be in `form` (starting with
+/// its mark, if any), hold lines "[mm:ss.xx]text" ending in CR LF, and every tag
 /// must lie within its segment (0 to the length); file n starts at (n - 1) * length.
 /// The folder must hold nothing but those files, numbered without a gap, and the last
 /// file must not be empty unless it is the only one.
 SegmentFiles readSegmentFiles(const std::filesystem::path& folder, const std::string& prefix,
-                              bool utf8, std::int64_t lengthSeconds);
+                              LrcForm form, std::int64_t lengthSeconds);
 
 /// Both hold the same entries as many times each; on a difference, says which entry
 /// the first differing place holds on each side.
