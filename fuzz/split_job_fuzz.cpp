@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "engine/entry_table.h"
+#include "engine/input_file.h"
 #include "engine/messages.h"
 #include "engine/split_job.h"
 #include "engine/text_conventions.h"
@@ -122,29 +123,47 @@ FuzzInput parseInput(std::string_view data) {
     return input;
 }
 
+// The file's bytes as the engine reads them: without a mark, UTF-16 as UTF-8, up to
+// the first ill-formed UTF-16 unit.
+std::string readAsEngine(std::string_view bytes) {
+    tesmoro::StringSource source(bytes);
+    tesmoro::InputText input(source, "");
+    std::string text;
+    char block[4096];
+    try {
+        for (std::size_t count; (count = input.read(block, sizeof block)) != 0;)
+            text.append(block, count);
+    } catch (const tesmoro::JobFailure&) {
+    }
+    return text;
+}
+
+// The encoding the engine cuts the text of `bytes` into characters with.
+tesmoro::TextEncoding engineEncoding(std::string_view bytes) {
+    tesmoro::StringSource source(bytes);
+    const tesmoro::TextEncoding encoding = tesmoro::InputText(source, "").encoding();
+    return encoding == tesmoro::TextEncoding::Gbk ? encoding : tesmoro::TextEncoding::Utf8;
+}
+
 // The largest minutes value any time tag of the content could reload as. Every "["
 // counts as a tag with three-character minutes, and on a line that starts like the
 // hours layouts ("[hh:mm:") also in the hours form. Fields are short, so nothing past
 // 16 bits reloads; 99 is the largest seconds value.
 double largestTagMinutes(std::string_view content) {
-    tesmoro::TextEncoding encoding = tesmoro::TextEncoding::Gbk;
-    if (content.starts_with(tesmoro::kUtf8ByteOrderMark)) {
-        encoding = tesmoro::TextEncoding::Utf8;
-        content.remove_prefix(tesmoro::kUtf8ByteOrderMark.size());
-    }
+    const std::string text = readAsEngine(content);
     double largest = -32768;
-    for (const std::string_view line : tesmoro::splitLines(content)) {
+    for (const std::string_view line : tesmoro::splitLines(text)) {
         if (line.empty() || line.front() != '[')
             continue;
-        const tesmoro::CharText text(line, encoding);
-        const bool hoursLayout = text.is(4, ':') && text.is(7, ':');
-        for (std::size_t p = 1; p <= text.size(); ++p) {
-            if (!text.is(p, '['))
+        const tesmoro::CharText chars(line, engineEncoding(content));
+        const bool hoursLayout = chars.is(4, ':') && chars.is(7, ':');
+        for (std::size_t p = 1; p <= chars.size(); ++p) {
+            if (!chars.is(p, '['))
                 continue;
-            largest = std::max(largest, tesmoro::lenientNumber(text.mid(p + 1, 3)));
+            largest = std::max(largest, tesmoro::lenientNumber(chars.mid(p + 1, 3)));
             if (hoursLayout) {
-                largest = std::max(largest, tesmoro::lenientNumber(text.mid(p + 1, 2)) * 60 +
-                                                tesmoro::lenientNumber(text.mid(p + 4, 2)));
+                largest = std::max(largest, tesmoro::lenientNumber(chars.mid(p + 1, 2)) * 60 +
+                                                tesmoro::lenientNumber(chars.mid(p + 4, 2)));
             }
         }
     }
@@ -251,12 +270,31 @@ std::string outputName(const FuzzInput& input, const fs::path& runFolder, int n)
 }
 
 // Number of lines of an output file, each "[" ... CR LF, after the byte-order mark
-// that a UTF-8 input passes on.
-std::size_t outputLines(std::string_view bytes, bool utf8) {
-    const std::string_view mark = tesmoro::kUtf8ByteOrderMark;
-    TESMORO_FUZZ_REQUIRE(bytes.starts_with(mark) == utf8);
-    if (utf8)
-        bytes.remove_prefix(mark.size());
+// that a UTF-8 or UTF-16 input passes on; a UTF-16 output is in the input's form.
+std::size_t outputLines(std::string_view raw, tesmoro::TextEncoding encoding) {
+    const std::string_view mark = tesmoro::byteOrderMark(encoding);
+    TESMORO_FUZZ_REQUIRE(raw.starts_with(mark));
+    if (mark.empty()) {
+        for (const auto other : {tesmoro::TextEncoding::Utf8, tesmoro::TextEncoding::Utf16Le,
+                                 tesmoro::TextEncoding::Utf16Be}) {
+            TESMORO_FUZZ_REQUIRE(!raw.starts_with(tesmoro::byteOrderMark(other)));
+        }
+    }
+    std::string text(raw.substr(mark.size()));
+    if (encoding == tesmoro::TextEncoding::Utf16Le || encoding == tesmoro::TextEncoding::Utf16Be) {
+        // Converted back, it must be well-formed and give the same bytes again.
+        tesmoro::StringSource source(raw);
+        tesmoro::InputText input(source, "");
+        TESMORO_FUZZ_REQUIRE(input.encoding() == encoding);
+        text.clear();
+        char block[4096];
+        for (std::size_t count; (count = input.read(block, sizeof block)) != 0;)
+            text.append(block, count);
+        std::string again(mark);
+        tesmoro::appendUtf16(again, text, encoding);
+        TESMORO_FUZZ_REQUIRE(again == raw);
+    }
+    std::string_view bytes = text;
     std::size_t lines = 0;
     while (!bytes.empty()) {
         const std::size_t end = bytes.find("\r\n");
@@ -399,12 +437,13 @@ void runOnce(const FuzzInput& fuzz, const fs::path& run) {
     TESMORO_FUZZ_REQUIRE(table.count <= tesmoro::EntryTable::kCapacity);
     // Exactly the numbered files were added, scratch files included in "nothing else";
     // between them they hold one line per entry of the table.
-    const bool utf8 = input.content.starts_with(tesmoro::kUtf8ByteOrderMark);
+    tesmoro::StringSource content(input.content);
+    const tesmoro::TextEncoding encoding = tesmoro::InputText(content, "").encoding();
     std::size_t lines = 0;
     for (const std::string& name : outputs) {
         const auto found = after.find(name);
         TESMORO_FUZZ_REQUIRE(found != after.end());
-        lines += outputLines(found->second, utf8);
+        lines += outputLines(found->second, encoding);
     }
     TESMORO_FUZZ_REQUIRE(after.size() == before.size() + outputs.size());
     TESMORO_FUZZ_REQUIRE(lines == table.count);
