@@ -1,5 +1,6 @@
 // The real tesmoro-split given an input it cannot read: the job fails before any
 // scratch file exists, writes nothing, and leaves whatever stands at the input path.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -33,6 +34,10 @@ TEST_F(InputFaults, InputThatCannotBeReadFailsBeforeAnyScratchFile) {
              fs::create_directory(work / "song.lrc");
              tesmoro::testing::writeFile(work / "song.lrc" / "song.lrc", kLyrics);
          },
+         "song.lrc"},
+        // Opening a FIFO for reading would wait for a writer that never comes.
+        {"FIFO named like a lyrics file",
+         [](const fs::path& work) { ASSERT_EQ(::mkfifo((work / "song.lrc").c_str(), 0600), 0); },
          "song.lrc"},
         {"symbolic link to a folder",
          [](const fs::path& work) {
@@ -69,6 +74,55 @@ TEST_F(InputFaults, InputThatCannotBeReadFailsBeforeAnyScratchFile) {
     placeInput(kLyrics);
     expectJobFailed(split({"-o", outArg(), "-p", "p", "song.lrc/inner.lrc"}));
     expectInputUnchanged();
+}
+
+struct DetailCase {
+    const char* name;
+    std::function<void(const fs::path& work)> prepare;
+    std::string detail;  // the second line on standard error, after "tesmoro-split: "
+    bool scratchFiles;   // the failure comes after the scratch files were made
+};
+
+// Every input fault says what went wrong and where: the input path as given, the
+// system's reason for a file operation, the input line for what a line holds.
+TEST_F(InputFaults, EachInputFaultNamesThePathAndTheLine) {
+    const auto input = [](std::string bytes) {
+        return [bytes](const fs::path& work) {
+            tesmoro::testing::writeFile(work / "song.lrc", bytes);
+        };
+    };
+    const DetailCase cases[] = {
+        {"missing", [](const fs::path&) {}, "cannot open 'song.lrc': No such file or directory",
+         false},
+        {"folder", [](const fs::path& work) { fs::create_directory(work / "song.lrc"); },
+         "cannot read 'song.lrc': not a regular file", false},
+        {"FIFO", [](const fs::path& work) { ::mkfifo((work / "song.lrc").c_str(), 0600); },
+         "cannot read 'song.lrc': not a regular file", false},
+        {"reading fails",
+         [](const fs::path& work) { fs::create_symlink("/proc/self/mem", work / "song.lrc"); },
+         "cannot read 'song.lrc': Input/output error", false},
+        {"lone bracket", input("[ti:x]\r\n[\r\n"), "'song.lrc', line 2: the line is only \"[\"",
+         true},
+        {"no text start", input("[00:01.00][\r\n"),
+         "'song.lrc', line 1: a tag line with no lyric text start", true},
+        {"seconds not a number", input("[00:01.00]a\n\n[00:ru.00]b\n"),
+         "'song.lrc', line 3: the seconds \"ru\" of a tag is not a number", true},
+        {"minutes beyond 16 bits", input("[1e5:00.00]b\r\n"),
+         "'song.lrc', line 1: the minutes \"1e5\" of a tag are beyond -32768 to 32767", true},
+        {"ill-formed UTF-16", input(std::string("\xFF\xFE[\0\x30\0]\0\r\0\n\0\x3C\xD8", 14)),
+         "'song.lrc', line 2: ill-formed UTF-16", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearFolders();
+        c.prepare(work());
+
+        const ProcessResult result = split({"-o", outArg(), "-p", "p", "-M", "2", "song.lrc"});
+
+        expectJobFailed(result, c.detail);
+        EXPECT_EQ(scratchNames(), c.scratchFiles ? kBothScratchFiles : kNoNames);
+        EXPECT_EQ(outputNames(), kNoNames);
+    }
 }
 
 struct PermissionCase {
