@@ -43,6 +43,8 @@ std::size_t characterLengthAt(const LineBytes& line, std::size_t offset, TextEnc
     return characterLength(std::string_view(bytes.data(), count), encoding);
 }
 
+}  // namespace
+
 // The characters of a line from a given one on, as far as one tag reaches: the
 // tag's fields and the "[" of the next tag lie within 14 characters of its own "[".
 // Characters are found one after another; a line never gets an index of them all.
@@ -82,14 +84,14 @@ private:
     std::size_t m_count = 0;
 };
 
-}  // namespace
-
 void LineBytes::append(std::string_view bytes) {
     while (!bytes.empty()) {
         const std::size_t block = m_size >> kBlockBits;
         const std::size_t inBlock = m_size & (kBlockSize - 1);
-        if (block == m_blocks.size())
+        if (block == m_blocks.size()) {
             m_blocks.push_back(std::make_unique_for_overwrite<char[]>(kBlockSize));
+            m_first = m_blocks.front().get();
+        }
         const std::size_t count = std::min(bytes.size(), kBlockSize - inBlock);
         std::memcpy(m_blocks[block].get() + inBlock, bytes.data(), count);
         m_size += count;
@@ -112,6 +114,7 @@ void LineBytes::clear() {
 
 void LineBytes::release() {
     m_size = 0;
+    m_first = nullptr;
     m_blocks.clear();
     m_blocks.shrink_to_fit();
 }
@@ -239,16 +242,19 @@ void TagReader::readKeptLine() {
     // Position 0 means no line has set a start yet, which fails at the text line.
     const bool textKnown = found || m_textStart != 0;
     for (std::size_t i = 0; i < count; ++i)
-        writeRecords(*chosen[i], textBegin, textKnown);
+        writeRecords(*chosen[i], textBegin, textKnown, head);
 }
 
-void TagReader::writeRecords(const TagLayout& layout, std::size_t textBegin, bool textKnown) {
+void TagReader::writeRecords(const TagLayout& layout, std::size_t textBegin, bool textKnown,
+                             const CharWindow& head) {
     const std::size_t textEnd = m_line.size();
     std::size_t offset = 0;
     for (;;) {
-        const CharWindow tag(m_line, offset, m_encoding);
-        if (!tag.is(0, '['))
+        // A "[" byte where a character starts is the character "[" in every encoding
+        // read here, so only a tag gets its characters found.
+        if (offset >= textEnd || m_line.at(offset) != '[')
             return;
+        const CharWindow tag = offset == 0 ? head : CharWindow(m_line, offset, m_encoding);
         // The table holds 5000 entries: a record it cannot take is never written.
         if (m_origins.size() == EntryTable::kCapacity)
             fail(FailureKind::TooManyEntries);

@@ -31,6 +31,9 @@ public:
     void append(std::string_view bytes);
     std::size_t size() const { return m_size; }
     unsigned char at(std::size_t offset) const {
+        // Nearly every line fits in the first block.
+        if (offset < kBlockSize)
+            return static_cast<unsigned char>(m_first[offset]);
         return static_cast<unsigned char>(
             m_blocks[offset >> kBlockBits][offset & (kBlockSize - 1)]);
     }
@@ -53,6 +56,7 @@ public:
 
 private:
     std::vector<std::unique_ptr<char[]>> m_blocks;
+    const char* m_first = nullptr;  // m_blocks[0], once there is one
     std::size_t m_size = 0;
 };
 
@@ -91,7 +95,8 @@ private:
     enum class LineState { Empty, Bracket, Keep, Drop };
 
     void readKeptLine();
-    void writeRecords(const TagLayout& layout, std::size_t textBegin, bool textKnown);
+    void writeRecords(const TagLayout& layout, std::size_t textBegin, bool textKnown,
+                      const class CharWindow& head);
     [[noreturn]] void fail(FailureKind kind) const;
 
     TextFileWriter& m_scratch;
