@@ -7,6 +7,7 @@
 #   tools/bench-heavy.sh            builds the ci preset's tesmoro-split and runs it
 #   tools/bench-heavy.sh PROGRAM    runs that tesmoro-split as it is
 #   BENCH_DIR=/some/folder ...      where the inputs and outputs go (several GB)
+#   BENCH_CASES="entries5000 ..."   only these inputs (names as in the table below)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -93,6 +94,9 @@ printf '%-26s %9s %5s %8s %9s %14s %14s %6s\n' \
 for entry in "${cases[@]}"; do
     name=${entry%%|*}
     goal=${entry#*|}
+    if [ -n "${BENCH_CASES:-}" ] && [[ " $BENCH_CASES " != *" $name "* ]]; then
+        continue
+    fi
     input="$work/$name.lrc"
     generate "$input" "$name"
     rm -rf "$work/out" "$work/lrccon.tmp" "$work/lrccon2.tmp"
