@@ -62,8 +62,8 @@ TEST(ReloadEntries, NamesTheFieldAndTheInputLineOfARecordThatFails) {
          TagField::Seconds, "ru"},
         {"hundredths beyond 16 bits", "00\r\n00\r\n99999\r\nx\r\n", FailureKind::OutOfRange,
          TagField::Hundredths, "99999"},
-        {"empty hundredths", "00\r\n00\r\n\r\nx\r\n", FailureKind::NotANumber,
-         TagField::Hundredths, ""},
+        {"empty hundredths", "00\r\n00\r\n\r\nx\r\n", FailureKind::NotANumber, TagField::Hundredths,
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
