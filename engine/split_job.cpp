@@ -175,6 +175,7 @@ void SplitJob::split(const SplitSettings& settings, EntryTable& table,
     scratchFile.close();
     inputFile.close();
 
+    // The records come back one at a time from any byte source over the scratch file.
     InputFile scratchSource(
         scratch, scratch.string(),
         {FailureKind::ReadScratch, FailureKind::ReadScratch, FailureKind::ReadScratch});
