@@ -37,11 +37,11 @@ enum class TagField { None, Minutes, Seconds, Hundredths };
 
 struct FailureFacts {
     FailureKind kind = FailureKind::OpenInput;
-    std::string path = {};     // UTF-8 (or the bytes of the name as they are); may be empty
-    std::size_t line = 0;      // 1-based input line; 0 when the failure is not about a line
-    int systemError = 0;       // errno; 0 when the system gave no reason
+    std::string path = {};  // UTF-8 (or the bytes of the name as they are); may be empty
+    std::size_t line = 0;   // 1-based input line; 0 when the failure is not about a line
+    int systemError = 0;    // errno; 0 when the system gave no reason
     TagField field = TagField::None;
-    std::string value = {};    // the field's text as read, for NotANumber and OutOfRange
+    std::string value = {};  // the field's text as read, for NotANumber and OutOfRange
 };
 
 /// Raised by any stage of a running split; the job turns it into its one failure
