@@ -7,51 +7,15 @@
 
 #include "engine/entry_order.h"
 #include "engine/messages.h"
+#include "engine/scratch_files.h"
 #include "engine/segment_writer.h"
 #include "engine/tag_reader.h"
 #include "engine/text_conventions.h"
 #include "engine/text_file.h"
 
-#if defined(__unix__) || defined(__APPLE__)
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-#endif
-
 namespace tesmoro {
 
 namespace {
-
-// Every split of a folder uses the same two scratch names, so a second split started
-// meanwhile would truncate and mix the first one's records. Splits that share the
-// folder therefore take turns: each holds an exclusive lock on the folder itself
-// from creating its scratch files until it has deleted them.
-class ScratchFolderLock {
-public:
-    explicit ScratchFolderLock(const std::filesystem::path& folder) {
-#if defined(__unix__) || defined(__APPLE__)
-        m_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        // A folder that cannot be opened is reported when the scratch file is created.
-        if (m_fd >= 0) {
-            while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
-            }
-        }
-#else
-        (void)folder;
-#endif
-    }
-    ~ScratchFolderLock() {
-#if defined(__unix__) || defined(__APPLE__)
-        if (m_fd >= 0)
-            ::close(m_fd);
-#endif
-    }
-    ScratchFolderLock(const ScratchFolderLock&) = delete;
-    ScratchFolderLock& operator=(const ScratchFolderLock&) = delete;
-
-private:
-    int m_fd = -1;
-};
 
 bool endsInLrc(const std::string& path) {
     // Only the last three characters count, in any letter case: "songlrc" and ".LRC" pass.
@@ -68,10 +32,17 @@ bool endsInLrc(const std::string& path) {
     return true;
 }
 
-void ensureNotInput(const std::filesystem::path& path, const std::filesystem::path& input) {
-    std::error_code error;
-    if (std::filesystem::equivalent(path, input, error)) {
-        throw JobFailure({.kind = FailureKind::OutputIsInput, .path = path.string()});
+// Everything `source` holds, in place of what `into` held.
+void readAll(ByteSource& source, std::string& into) {
+    constexpr std::size_t kBlock = 64 * 1024;
+    into.clear();
+    for (;;) {
+        const std::size_t used = into.size();
+        into.resize(used + kBlock);
+        const std::size_t got = source.read(into.data() + used, kBlock);
+        into.resize(used + got);
+        if (got == 0)
+            return;
     }
 }
 
@@ -108,15 +79,6 @@ std::optional<std::string> checkSettings(const SplitSettings& settings) {
     return std::nullopt;
 }
 
-std::filesystem::path scratchPath(const std::filesystem::path& directory, const std::string& name) {
-    constexpr auto separator = std::filesystem::path::preferred_separator;
-    std::filesystem::path::string_type text = directory.native();
-    // A root such as "/" already ends in the separator and gets no second one.
-    if (!text.empty() && text.back() != separator)
-        text += separator;
-    return std::filesystem::path(text) / name;
-}
-
 JobOutcome SplitJob::run(const SplitSettings& settings, EntryTable& table,
                          std::int16_t& segmentNumber) {
     if (const auto refusal = checkSettings(settings)) {
@@ -139,18 +101,11 @@ JobOutcome SplitJob::run(const SplitSettings& settings, EntryTable& table,
 void SplitJob::split(const SplitSettings& settings, EntryTable& table,
                      std::int16_t& segmentNumber) {
     const std::filesystem::path input = pathFromUtf8(settings.inputPath);
-    const std::filesystem::path directory = m_host.programDirectory();
-    const std::filesystem::path scratch = scratchPath(directory, kScratchName);
-    const std::filesystem::path secondScratch = scratchPath(directory, kSecondScratchName);
 
     // One buffer holds the input, and later the scratch file: a split touches less memory.
     std::string content;
     readWholeFile(input, content);
-    const ScratchFolderLock lock(directory);
-    ensureNotInput(scratch, input);
-    TextFileWriter scratchFile(scratch);
-    ensureNotInput(secondScratch, input);
-    TextFileWriter secondScratchFile(secondScratch);
+    ScratchFiles scratch(m_host.programDirectory(), input);
 
     // A file that starts with the UTF-8 byte-order mark is UTF-8; any other is GBK.
     std::string_view text = content;
@@ -159,15 +114,14 @@ void SplitJob::split(const SplitSettings& settings, EntryTable& table,
         encoding = TextEncoding::Utf8;
         text.remove_prefix(kUtf8ByteOrderMark.size());
     }
-    TagReader reader(scratchFile, encoding);
+    TagReader reader(scratch.records(), encoding);
     for (LineReader lines(text); !lines.atEnd();)
         reader.readLine(lines.next());
-    secondScratchFile.close();
-    scratchFile.close();
+    scratch.finishWriting();
 
     // Reload the records: minutes leniently (a number item " 65 " or digits), seconds
     // and hundredths strictly.
-    readWholeFile(scratch, content);
+    readAll(scratch.recordsForReading(), content);
     LineReader lines(content);
     table.count = 0;
     for (std::size_t k = 1; k <= reader.entryCount(); ++k) {
@@ -185,17 +139,7 @@ void SplitJob::split(const SplitSettings& settings, EntryTable& table,
     writeSegments(table, segmentLength(settings.hours, settings.minutes, settings.seconds), target,
                   segmentNumber);
 
-    std::error_code error;
-    std::filesystem::remove(scratch, error);
-    if (error)
-        throw JobFailure({.kind = FailureKind::DeleteFile,
-                          .path = scratch.string(),
-                          .systemError = error.value()});
-    std::filesystem::remove(secondScratch, error);
-    if (error)
-        throw JobFailure({.kind = FailureKind::DeleteFile,
-                          .path = secondScratch.string(),
-                          .systemError = error.value()});
+    scratch.remove();
 }
 
 void SplitJob::finish(MessageKind kind, const char* message) {

@@ -69,12 +69,6 @@ TEST(SettingsChecks, RefuseWithTheFirstFailingCheck) {
     }
 }
 
-TEST(ScratchPath, AddsOneSeparatorUnlessTheFolderEndsInOne) {
-    EXPECT_EQ(scratchPath("/opt/tesmoro", "lrccon.tmp"), "/opt/tesmoro/lrccon.tmp");
-    EXPECT_EQ(scratchPath("/opt/tesmoro/", "lrccon.tmp"), "/opt/tesmoro/lrccon.tmp");
-    EXPECT_EQ(scratchPath("/", "lrccon2.tmp"), "/lrccon2.tmp");
-}
-
 class SplitJobTest : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -35,10 +35,11 @@ TEST_F(ScratchFaults, ScratchFileThatCannotBeMadeStopsBeforeAnyOutput) {
          [](const fs::path& bin) { fs::create_directory(bin / "lrccon2.tmp"); },
          false,
          {"lrccon.tmp", "lrccon2.tmp"}},
-        {"lrccon.tmp on a full device",
+        // A link at a scratch name is never followed, not even to a device.
+        {"lrccon.tmp a link to a full device",
          [](const fs::path& bin) { fs::create_symlink("/dev/full", bin / "lrccon.tmp"); },
          false,
-         {"lrccon.tmp", "lrccon2.tmp"}},
+         {"lrccon.tmp"}},
         {"lrccon.tmp a link into a missing folder",
          [](const fs::path& bin) { fs::create_symlink(bin / "gone" / "x", bin / "lrccon.tmp"); },
          false,
@@ -50,11 +51,10 @@ TEST_F(ScratchFaults, ScratchFileThatCannotBeMadeStopsBeforeAnyOutput) {
          },
          true,
          {}},
-        // Nothing is ever written to the second file, so a full device does not matter.
-        {"lrccon2.tmp on a full device",
+        {"lrccon2.tmp a link to a full device",
          [](const fs::path& bin) { fs::create_symlink("/dev/full", bin / "lrccon2.tmp"); },
-         true,
-         {}},
+         false,
+         {"lrccon.tmp", "lrccon2.tmp"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
