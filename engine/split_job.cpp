@@ -66,15 +66,14 @@ std::optional<std::string> checkSettings(const SplitSettings& settings) {
     const double hours = lenientNumber(settings.hours);
     const double minutes = lenientNumber(settings.minutes);
     const double seconds = lenientNumber(settings.seconds);
-    // A length must be finite too: 1e999 reads as infinite, and 1e308 hours overflow
-    // once turned into minutes.
-    const SegmentLength length = segmentLength(settings.hours, settings.minutes, settings.seconds);
-    if (hours < 0 || minutes < 0 || seconds < 0 || !std::isfinite(length.minutes) ||
-        !std::isfinite(length.seconds)) {
+    // A length must be finite too: 1e999 reads as infinite, and 1e306 hours overflow
+    // once turned into seconds.
+    const double total = segmentSeconds(settings.hours, settings.minutes, settings.seconds);
+    if (hours < 0 || minutes < 0 || seconds < 0 || !std::isfinite(total))
         return messages::kBadInterval;
-    }
-    // The seconds take no part: 0 h 1 min 59 s is too short, 0 h 2 min 0 s is not.
-    if (hours == 0 && minutes < 2)
+    // The seconds take no part: 0 h 1 min 59 s is too short, 0 h 2 min 0 s is not. A
+    // length that rounds to no hundredth at all (0.000001 h) is too short as well.
+    if ((hours == 0 && minutes < 2) || segmentHundredths(total) == 0)
         return messages::kIntervalTooShort;
     return std::nullopt;
 }
