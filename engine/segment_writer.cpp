@@ -104,8 +104,11 @@ void writeSegments(const EntryTable& table, SegmentLength length, const SegmentT
         // Beyond the limit: the next file, and the same entry again against the next
         // limit. A skipped segment leaves an empty file.
         file->close();
-        if (segmentNumber == 32767)
-            throw JobFailure({.kind = FailureKind::TooManyFiles});
+        if (segmentNumber == 32767) {
+            const std::string next = target.folder + target.prefix + "32768.lrc";
+            throw JobFailure(
+                {.kind = FailureKind::TooManyFiles, .path = pathFromUtf8(next).string()});
+        }
         ++segmentNumber;
         file = createOutput(target, segmentNumber);
         limitSeconds += length.seconds;

@@ -154,8 +154,13 @@ TEST(SegmentWriter, FailsPastFileNumber32767AfterWritingTheFilesBefore) {
     table->count = 1;
     std::int16_t segmentNumber = 32765;  // as if 32764 files were already written
     const SegmentTarget target{folder.folderText(), "p", TextEncoding::Gbk, folder / "in.lrc"};
-    EXPECT_THROW(writeSegments(*table, segmentLength("0", "2", "0"), target, segmentNumber),
-                 JobFailure);
+    try {
+        writeSegments(*table, segmentLength("0", "2", "0"), target, segmentNumber);
+        ADD_FAILURE() << "no failure";
+    } catch (const JobFailure& failure) {
+        EXPECT_EQ(failure.facts().kind, FailureKind::TooManyFiles);
+        EXPECT_EQ(failure.facts().path, folder.folderText() + "p32768.lrc");
+    }
     EXPECT_EQ(segmentNumber, 32767);
     EXPECT_TRUE(std::filesystem::exists(folder / "p32765.lrc"));
     EXPECT_TRUE(std::filesystem::exists(folder / "p32767.lrc"));
