@@ -75,7 +75,7 @@ std::string describeFailure(const FailureFacts& facts) {
         case FailureKind::IllFormedUtf16:
             return atLine(facts) + "ill-formed UTF-16";
         case FailureKind::TooManyFiles:
-            return "all 32767 output file numbers are used up before " + path;
+            return "cannot create " + path + ": output file numbers end at 32767";
     }
     return "the split failed";
 }

@@ -82,11 +82,25 @@ ExitCode checkedOutput(ExitCode code, std::ostream& out, std::ostream& err) {
 
 std::optional<OutputNames> deriveOutputNamesFromInput(
     const std::string& input, const std::filesystem::path& workingDirectory) {
-    std::filesystem::path path = pathFromUtf8(input);
-    if (path.is_relative()) {
-        path = workingDirectory / path;
+    // Joined as text and never normalised: "lnk/../song.lrc" is in the folder above
+    // where lnk points, which only the file system knows, so the folder keeps the "..".
+    std::string path = input;
+    if (!input.starts_with('/') && !workingDirectory.empty()) {
+        std::string folder = workingDirectory.string();
+        if (!folder.ends_with('/'))
+            folder += '/';
+        path = folder + input;
     }
-    return deriveOutputNames(path.lexically_normal().string());
+    return deriveOutputNames(path);
+}
+
+std::string completeOutputFolder(std::string folder) {
+    std::error_code error;
+    if (!folder.empty() && !folder.ends_with('/') &&
+        std::filesystem::is_directory(pathFromUtf8(folder), error)) {
+        folder += '/';
+    }
+    return folder;
 }
 
 ExitCode run(const std::vector<std::string>& args, const ScratchFolderFinder& scratchFolder,
@@ -109,6 +123,9 @@ ExitCode run(const std::vector<std::string>& args, const ScratchFolderFinder& sc
     }
 
     SplitSettings settings = parsed.commandLine.settings;
+    if (parsed.commandLine.outputFolderGiven) {
+        settings.outputFolder = completeOutputFolder(settings.outputFolder);
+    }
     if (!parsed.commandLine.outputFolderGiven || !parsed.commandLine.namePrefixGiven) {
         // Where the derivation gives nothing the texts stay empty, and the job's own
         // checks refuse them with the window's messages.

@@ -25,12 +25,17 @@ enum class ExitCode : int {
 /// that ends early never creates a per-user scratch folder.
 using ScratchFolderFinder = std::function<std::filesystem::path()>;
 
-/// Output folder and prefix for `input` made absolute against `workingDirectory` and
-/// lexically normal, without resolving links ("./a.lrc" in /w gives "/w/" and "a").
-/// Empty when the derivation gives nothing; a relative `input` stays relative when
+/// Output folder and prefix for `input` made absolute: `workingDirectory`, one "/" and
+/// `input`, with no "." or ".." taken out, since a ".." after a symbolic link leads
+/// where only the file system can tell ("./a.lrc" in /w gives "/w/./" and "a"). Empty
+/// when the derivation gives nothing; a relative `input` stays relative when
 /// `workingDirectory` is empty.
 std::optional<OutputNames> deriveOutputNamesFromInput(
     const std::string& input, const std::filesystem::path& workingDirectory);
+
+/// The -o value with a "/" added when it names an existing folder without ending in one
+/// ("out" gives "out/"); any other value is the start of every output path, as given.
+std::string completeOutputFolder(std::string folder);
 
 /// Runs tesmoro-split with `args` (without the program name). The success line and
 /// --help/--version go to `out`; the job's other messages and command-line errors go

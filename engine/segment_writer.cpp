@@ -1,6 +1,7 @@
 #include "engine/segment_writer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <system_error>
 #include <utility>
@@ -21,9 +22,23 @@ std::string pad(double value) {
 
 }  // namespace
 
+double segmentSeconds(std::string_view hours, std::string_view minutes, std::string_view seconds) {
+    return (lenientNumber(hours) * 60 + lenientNumber(minutes)) * 60 + lenientNumber(seconds);
+}
+
+double segmentHundredths(double totalSeconds) {
+    return std::floor(totalSeconds * 100 + 0.5);
+}
+
 SegmentLength segmentLength(std::string_view hours, std::string_view minutes,
                             std::string_view seconds) {
-    return {lenientNumber(hours) * 60 + lenientNumber(minutes), lenientNumber(seconds)};
+    const double total = segmentSeconds(hours, minutes, seconds);
+    if (!(total >= 0 && total < 1e12))
+        return {lenientNumber(hours) * 60 + lenientNumber(minutes), lenientNumber(seconds)};
+    // Whole hundredths below 10^14 are exact in a double, and so is every step here.
+    const double hundredths = segmentHundredths(total);
+    const double wholeMinutes = std::floor(hundredths / 6000);
+    return {wholeMinutes, (hundredths - 6000 * wholeMinutes) / 100};
 }
 
 std::filesystem::path outputPath(const SegmentTarget& target, std::int16_t n) {
@@ -119,8 +134,11 @@ void writeSegments(const EntryTable& table, SegmentLength length, const SegmentT
         // Beyond the limit: the next file, and the same entry again against the next
         // limit. A skipped segment leaves an empty file.
         file->close();
-        if (segmentNumber == 32767)
-            throw JobFailure({.kind = FailureKind::TooManyFiles});
+        if (segmentNumber == 32767) {
+            const std::string next = target.folder + target.prefix + "32768.lrc";
+            throw JobFailure(
+                {.kind = FailureKind::TooManyFiles, .path = pathFromUtf8(next).string()});
+        }
         ++segmentNumber;
         file = createOutput(target, segmentNumber);
         limitSeconds += length.seconds;

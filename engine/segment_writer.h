@@ -17,7 +17,18 @@ struct SegmentLength {
     double seconds = 0;
 };
 
-/// The segment length of three interval texts read with lenientNumber().
+/// The length in seconds of three interval texts, (hours * 60 + minutes) * 60 + seconds,
+/// each read with lenientNumber(); infinite when it leaves the range of a double.
+double segmentSeconds(std::string_view hours, std::string_view minutes, std::string_view seconds);
+
+/// Whole hundredths in `totalSeconds`, rounded half up: floor(totalSeconds * 100 + 0.5).
+double segmentHundredths(double totalSeconds);
+
+/// The segment length of three interval texts: their total in seconds, rounded to
+/// hundredths and cut into whole minutes and seconds below 60, so the limits stay in step
+/// with the recording ("2.5" minutes give 2 min 30 s, 2 min 90 s give 3 min 30 s, and
+/// whole minutes with seconds 0 to 59 come out as typed). A total outside 0 to 10^12
+/// seconds keeps hours * 60 + minutes and the seconds as read.
 SegmentLength segmentLength(std::string_view hours, std::string_view minutes,
                             std::string_view seconds);
 

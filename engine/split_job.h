@@ -9,7 +9,8 @@
 
 #include "engine/entry_table.h"
 #include "engine/job_host.h"
-#include "engine/text_file.h"  // pathFromUtf8 for callers that hand over UTF-8 paths
+#include "engine/scratch_files.h"  // the scratch names, for callers that look for them
+#include "engine/text_file.h"      // pathFromUtf8 for callers that hand over UTF-8 paths
 
 namespace tesmoro {
 
@@ -29,14 +30,8 @@ enum class JobOutcome {
     Failed,     // failure message shown, program ended; scratch and written files stay
 };
 
-inline constexpr const char* kScratchName = "lrccon.tmp";
-inline constexpr const char* kSecondScratchName = "lrccon2.tmp";
-
 /// The message of the first settings check that fails, or empty when all pass.
 std::optional<std::string> checkSettings(const SplitSettings& settings);
-
-/// `directory` followed by one separator and `name`; no second separator after a root.
-std::filesystem::path scratchPath(const std::filesystem::path& directory, const std::string& name);
 
 class SplitJob {
 public:

@@ -1,7 +1,13 @@
 #include "engine/text_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <fstream>
 #include <system_error>
+#include <utility>
 
 #include "engine/text_conventions.h"
 
@@ -12,55 +18,77 @@ std::filesystem::path pathFromUtf8(std::string_view text) {
     return std::filesystem::path(std::u8string(begin, begin + text.size()));
 }
 
-void readWholeFile(const std::filesystem::path& path, std::string& into) {
-    // Opening a folder for reading succeeds on Linux, and a pipe or a device such as
-    // /dev/zero may never end: only a regular file is read.
-    std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::status(path, error);
-    if (error) {
-        throw JobFailure(
-            {.kind = FailureKind::OpenInput, .path = path.string(), .systemError = error.value()});
-    }
-    if (!std::filesystem::is_regular_file(status))
-        throw JobFailure({.kind = FailureKind::InputNotAFile, .path = path.string()});
-    std::ifstream stream(path, std::ios::binary);
-    if (!stream)
-        throw JobFailure(
-            {.kind = FailureKind::OpenInput, .path = path.string(), .systemError = errno});
-    // Read in large blocks; the size is only a first guess, since the file may change.
-    std::string& content = into;
-    content.clear();
-    const auto expected = std::filesystem::file_size(path, error);
-    std::size_t blockSize = error ? 65536 : static_cast<std::size_t>(expected) + 1;
-    for (;;) {
-        const std::size_t used = content.size();
-        content.resize(used + blockSize);
-        stream.read(content.data() + used, static_cast<std::streamsize>(blockSize));
-        content.resize(used + static_cast<std::size_t>(stream.gcount()));
-        if (!stream)
-            break;
-        blockSize = 65536;
-    }
-    if (stream.bad())
-        throw JobFailure(
-            {.kind = FailureKind::ReadInput, .path = path.string(), .systemError = errno});
+namespace {
+
+constexpr std::size_t kBufferSize = 64 * 1024;
+
+bool isFifoOrSocket(const struct stat& status) {
+    return S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode);
 }
 
-namespace {
-constexpr std::size_t kBufferSize = 64 * 1024;
+// Opens `path` for writing, created or truncated. O_NONBLOCK keeps a FIFO without a
+// reader from holding the split forever: the open then fails at once (ENXIO), as it
+// does for a socket, and the name's type tells the two cases from an ordinary refusal.
+int createForWriting(const std::filesystem::path& path) {
+    int descriptor = -1;
+    do {
+        descriptor =
+            ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
+    } while (descriptor < 0 && errno == EINTR);
+    if (descriptor < 0) {
+        const int error = errno;
+        struct stat status {};
+        if (::stat(path.c_str(), &status) == 0 && isFifoOrSocket(status))
+            throw JobFailure({.kind = FailureKind::SpecialFile, .path = path.string()});
+        throw JobFailure(
+            {.kind = FailureKind::CreateFile, .path = path.string(), .systemError = error});
+    }
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0) {
+        const int error = errno;
+        ::close(descriptor);
+        throw JobFailure(
+            {.kind = FailureKind::CreateFile, .path = path.string(), .systemError = error});
+    }
+    // A FIFO with a reader opens, but lyrics poured into a pipe are no file: refuse it
+    // before a byte is written.
+    if (isFifoOrSocket(status)) {
+        ::close(descriptor);
+        throw JobFailure({.kind = FailureKind::SpecialFile, .path = path.string()});
+    }
+    // Files and devices are written the ordinary, blocking way.
+    const int flags = ::fcntl(descriptor, F_GETFL);
+    if (flags < 0 || ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        const int error = errno;
+        ::close(descriptor);
+        throw JobFailure(
+            {.kind = FailureKind::CreateFile, .path = path.string(), .systemError = error});
+    }
+    return descriptor;
 }
+
+}  // namespace
 
 TextFileWriter::TextFileWriter(const std::filesystem::path& path)
-    : m_stream(path, std::ios::binary | std::ios::trunc) {
-    if (!m_stream)
-        throw JobFailure(
-            {.kind = FailureKind::CreateFile, .path = path.string(), .systemError = errno});
+    : m_descriptor(createForWriting(path)), m_ownsDescriptor(true), m_path(path.string()) {
+    m_buffer.reserve(kBufferSize);
+}
+
+TextFileWriter::TextFileWriter(int descriptor, std::string path)
+    : m_descriptor(descriptor), m_ownsDescriptor(false), m_path(std::move(path)) {
     m_buffer.reserve(kBufferSize);
 }
 
 TextFileWriter::~TextFileWriter() {
-    if (m_stream.is_open() && m_stream)
-        m_stream.write(m_buffer.data(), static_cast<std::streamsize>(m_buffer.size()));
+    if (m_descriptor < 0)
+        return;
+    try {
+        flushBuffer();
+    } catch (const JobFailure&) {
+        // The failure that brought us here is the one reported.
+    }
+    if (m_ownsDescriptor)
+        ::close(m_descriptor);
 }
 
 void TextFileWriter::writeLine(std::string_view text) {
@@ -69,31 +97,62 @@ void TextFileWriter::writeLine(std::string_view text) {
 }
 
 void TextFileWriter::writeRaw(std::string_view bytes) {
+    if (m_descriptor < 0)
+        fail(EBADF);
     // The buffer never grows past its first size: a larger one would come from mmap,
     // whose release costs more than the whole write.
     if (m_buffer.size() + bytes.size() > kBufferSize)
         flushBuffer();
     if (bytes.size() > kBufferSize) {
-        m_stream.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        if (!m_stream)
-            throw JobFailure({.kind = FailureKind::WriteFile, .systemError = errno});
+        writeAll(bytes);
         return;
     }
     m_buffer.append(bytes);
 }
 
 void TextFileWriter::flushBuffer() {
-    m_stream.write(m_buffer.data(), static_cast<std::streamsize>(m_buffer.size()));
+    // Emptied either way: bytes the system refused are not offered to it a second time.
+    try {
+        writeAll(m_buffer);
+    } catch (const JobFailure&) {
+        m_buffer.clear();
+        throw;
+    }
     m_buffer.clear();
-    if (!m_stream)
-        throw JobFailure({.kind = FailureKind::WriteFile, .systemError = errno});
+}
+
+void TextFileWriter::writeAll(std::string_view bytes) {
+    // A write may take only part of the bytes (a signal, a nearly full disk); the rest
+    // follows until the system refuses.
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(m_descriptor, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            fail(written < 0 ? errno : 0);
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
 }
 
 void TextFileWriter::close() {
-    flushBuffer();
-    m_stream.close();
-    if (!m_stream)
-        throw JobFailure({.kind = FailureKind::WriteFile, .systemError = errno});
+    if (m_descriptor < 0)
+        return;
+    try {
+        flushBuffer();
+    } catch (const JobFailure&) {
+        if (m_ownsDescriptor)
+            ::close(m_descriptor);
+        m_descriptor = -1;
+        throw;
+    }
+    const int descriptor = std::exchange(m_descriptor, -1);
+    // Some file systems report a failed write only at the close.
+    if (m_ownsDescriptor && ::close(descriptor) != 0 && errno != EINTR)
+        fail(errno);
+}
+
+void TextFileWriter::fail(int systemError) const {
+    throw JobFailure({.kind = FailureKind::WriteFile, .path = m_path, .systemError = systemError});
 }
 
 }  // namespace tesmoro

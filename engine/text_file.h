@@ -1,8 +1,7 @@
-// Reading whole files and writing checked CR LF lines.
+// Paths from UTF-8 text, and files written as checked CR LF lines.
 #pragma once
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <string_view>
 
@@ -11,16 +10,19 @@ namespace tesmoro {
 /// A path from UTF-8 text (the front ends hand over paths as UTF-8).
 std::filesystem::path pathFromUtf8(std::string_view text);
 
-/// The whole content of a regular file. Throws JobFailure when it is missing, not a
-/// regular file (a folder, a pipe, a device) or unreadable.
-/// `into` is replaced; its memory is used again.
-void readWholeFile(const std::filesystem::path& path, std::string& into);
-
-/// A file created (or truncated) for writing. Every write and the close are checked and
-/// throw JobFailure, so a full disk is noticed; what was written stays when it fails.
+/// A file written through a POSIX descriptor. Every write and the close are checked and
+/// throw JobFailure (WriteFile, with the path and the system's reason), so a full disk
+/// is noticed; what was written stays when it fails.
 class TextFileWriter {
 public:
+    /// Creates `path`, or truncates the file there. A symbolic link at the name is
+    /// followed and a device such as /dev/full is written like a file. Throws JobFailure:
+    /// SpecialFile when the name is a FIFO or a socket (found without blocking and
+    /// without writing to it), CreateFile with the system's reason otherwise.
     explicit TextFileWriter(const std::filesystem::path& path);
+    /// Writes to the open `descriptor`, which stays open and belongs to the caller;
+    /// `path` names the file in failures.
+    TextFileWriter(int descriptor, std::string path);
     TextFileWriter(const TextFileWriter&) = delete;
     TextFileWriter& operator=(const TextFileWriter&) = delete;
 
@@ -28,16 +30,21 @@ public:
     void writeLine(std::string_view text);
     /// Writes raw bytes without a line end.
     void writeRaw(std::string_view bytes);
-    /// Flushes and closes; throws JobFailure when the data could not be stored.
+    /// Writes what is buffered and closes the descriptor if it is the writer's own;
+    /// throws JobFailure when the data could not be stored. Further calls do nothing.
     void close();
     /// Whatever is still buffered is written, so a failed split leaves every line.
     ~TextFileWriter();
 
 private:
     void flushBuffer();
+    void writeAll(std::string_view bytes);
+    [[noreturn]] void fail(int systemError) const;
 
-    std::ofstream m_stream;
-    std::string m_buffer;  // lines gathered here cost far less than a stream call each
+    int m_descriptor = -1;  // -1 once closed
+    bool m_ownsDescriptor = false;
+    std::string m_path;    // as used, for failures
+    std::string m_buffer;  // lines gathered here cost far less than a system call each
 };
 
 }  // namespace tesmoro

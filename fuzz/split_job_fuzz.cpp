@@ -253,11 +253,11 @@ std::optional<std::string> expectedRefusal(const SplitSettings& settings) {
     const double hours = tesmoro::lenientNumber(settings.hours);
     const double minutes = tesmoro::lenientNumber(settings.minutes);
     const double seconds = tesmoro::lenientNumber(settings.seconds);
-    if (hours < 0 || minutes < 0 || seconds < 0 || !std::isfinite(hours * 60 + minutes) ||
-        !std::isfinite(seconds)) {
+    const double totalSeconds = (hours * 60 + minutes) * 60 + seconds;
+    if (hours < 0 || minutes < 0 || seconds < 0 || !std::isfinite(totalSeconds))
         return messages::kBadInterval;
-    }
-    if (hours == 0 && minutes < 2)
+    // Too short also when the length rounds to no hundredth of a second.
+    if ((hours == 0 && minutes < 2) || std::floor(totalSeconds * 100 + 0.5) == 0)
         return messages::kIntervalTooShort;
     return std::nullopt;
 }

@@ -34,18 +34,19 @@ struct NamesCase {
     std::optional<OutputNames> expected;
 };
 
-TEST(DeriveOutputNamesFromInput, MakesInputAbsoluteAndNormalBeforeDeriving) {
+TEST(DeriveOutputNamesFromInput, PutsTheWorkingDirectoryInFrontAndKeepsDotsAsTyped) {
     const NamesCase cases[] = {
         {"a bare name lies in the working directory", "a.lrc", "/w", OutputNames{"/w/", "a"}},
-        {"./ is dropped", "./a.lrc", "/w", OutputNames{"/w/", "a"}},
+        {"./ stays", "./a.lrc", "/w", OutputNames{"/w/./", "a"}},
         {"a working directory with a trailing separator", "a.lrc", "/w/", OutputNames{"/w/", "a"}},
+        {"the root as working directory", "a.lrc", "/", OutputNames{"/", "a"}},
         {"a subfolder", "sub/a.lrc", "/w", OutputNames{"/w/sub/", "a"}},
-        {".. goes up without looking at the disk", "../x/./b.lrc", "/w/d",
-         OutputNames{"/w/x/", "b"}},
+        // Only the file system knows where ".." after a symbolic link leads.
+        {".. stays", "lnk/../x/./b.lrc", "/w/d", OutputNames{"/w/d/lnk/../x/./", "b"}},
         {"an absolute input ignores the working directory", "/m/song.LRC", "/w",
          OutputNames{"/m/", "song"}},
-        {"an absolute input is normalised too", "/m//n/../song.lrc", "/w",
-         OutputNames{"/m/", "song"}},
+        {"an absolute input stays as typed", "/m//n/../song.lrc", "/w",
+         OutputNames{"/m//n/../", "song"}},
         {"a file in the root", "/a.lrc", "/w", OutputNames{"/", "a"}},
         {"only the last dot counts", "/m/my.song.txt", "/w", OutputNames{"/m/", "my.song"}},
         {"nothing before the dot gives an empty prefix", "/m/.lrc", "/w", OutputNames{"/m/", ""}},
@@ -143,6 +144,42 @@ TEST_F(RunTest, DerivesOnlyWhatIsNotGiven) {
             fs::remove(folder / name);
         }
     }
+}
+
+struct FolderCase {
+    const char* name;
+    std::string folder;  // -o; "OUT" stands for out/ without its trailing "/"
+    std::string firstFile;
+};
+
+TEST_F(RunTest, OutputFolderWithoutSeparatorGetsOneOnlyWhenItIsAFolder) {
+    fs::create_directory_symlink(outFolder(), work() / "link");
+    const FolderCase cases[] = {
+        {"an existing folder", "OUT", "out/p1.lrc"},
+        {"an existing folder, with its separator", "OUT/", "out/p1.lrc"},
+        {"a relative folder", "../out", "out/p1.lrc"},
+        {"a symbolic link to a folder", "link", "out/p1.lrc"},
+        {"no such folder: the start of every file name", "OUT/part-", "out/part-p1.lrc"},
+        {"a file is no folder", "song.lrc", "work/song.lrcp1.lrc"},
+    };
+    const fs::path previous = fs::current_path();
+    fs::current_path(work());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder =
+            c.folder.starts_with("OUT") ? outFolder().string() + c.folder.substr(3) : c.folder;
+        EXPECT_EQ(runWith({"-o", folder, "-p", "p", "-M", "2", input().string()}),
+                  ExitCode::Completed)
+            << m_err.str();
+        EXPECT_TRUE(fs::is_regular_file(m_temp.path() / c.firstFile));
+        for (const fs::path& where : {outFolder(), work()}) {
+            for (const std::string& name : fileNames(where)) {
+                if (name != "song.lrc")
+                    fs::remove(where / name);
+            }
+        }
+    }
+    fs::current_path(previous);
 }
 
 struct RefusalCase {

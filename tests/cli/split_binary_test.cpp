@@ -139,6 +139,25 @@ TEST_F(SplitBinary, DerivesFolderAndPrefixFromARelativeInput) {
     }
 }
 
+TEST_F(SplitBinary, DerivesTheFolderThatTheFileSystemFindsThroughALink) {
+    // lnk points into deep/dir, so lnk/../song.lrc is deep/song.lrc, not work/song.lrc.
+    fs::create_directories(work() / "deep" / "dir");
+    fs::create_directory_symlink(work() / "deep" / "dir", work() / "lnk");
+    placeInput(cliData("gbk-crlf/input.lrc"), "deep/song.lrc");
+    const ProcessResult result = split({"-M", "2", "lnk/../song.lrc"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    expectSameFiles(work() / "deep", cliData("gbk-crlf/expected"), {"song.lrc"});
+    EXPECT_EQ(fileNames(work()), kNoFiles);
+}
+
+TEST_F(SplitBinary, OutputFolderWithoutItsSeparator) {
+    placeInput(cliData("gbk-crlf/input.lrc"));
+    fs::create_directory(work() / "out");
+    const ProcessResult result = split({"-o", "out", "-M", "2", "song.lrc"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    expectSameFiles(work() / "out", cliData("gbk-crlf/expected"));
+}
+
 TEST_F(SplitBinary, InputStartingWithADashAfterDoubleDash) {
     placeInput(cliData("gbk-crlf/input.lrc"), "-song.lrc");
     const ProcessResult result = split({"-M", "2", "--", "-song.lrc"});

@@ -88,14 +88,14 @@ TEST(SegmentWriter, CutsAtTheRunningLimit) {
          {"0", "2", "0"},
          {{0, 75, 0, "a"}},
          {"[01:15.00]a\r\n"}},
-        {"90 interval seconds are not folded into minutes",
+        {"2 min 90 s is a length of 3 min 30 s",
          {"0", "2", "90"},
-         {{3, 0, 0, "a"}},
-         {"", "[0-1:30.00]a\r\n"}},
-        {"fractional minutes",
+         {{3, 0, 0, "a"}, {3, 40, 0, "b"}},
+         {"[03:00.00]a\r\n", "[00:10.00]b\r\n"}},
+        {"2.5 minutes are a length of 2 min 30 s",
          {"0", "2.5", "0"},
          {{1, 0, 0, "a"}, {2, 40, 0, "b"}, {3, 10, 0, "c"}},
-         {"[01:00.00]a\r\n[02:40.00]b\r\n", "[00.5:10.00]c\r\n"}},
+         {"[01:00.00]a\r\n", "[00:10.00]b\r\n[00:40.00]c\r\n"}},
         {"hours fold into minutes and long minutes print in full",
          {"3", "0", "0"},
          {{123, 4, 0, "a"}},
@@ -109,6 +109,36 @@ TEST(SegmentWriter, CutsAtTheRunningLimit) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(split(c.entries, c.interval), c.files);
+    }
+}
+
+TEST(SegmentLength, CutsTheTotalIntoWholeMinutesAndSecondsBelowSixty) {
+    struct Case {
+        const char* name;
+        Interval interval;
+        double minutes;
+        double seconds;
+    };
+    const Case cases[] = {
+        {"whole minutes and seconds stay as typed", {"0", "2", "30"}, 2, 30},
+        {"hours fold into minutes", {"1", "2", "59"}, 62, 59},
+        {"fractional minutes", {"0", "2.5", "0"}, 2, 30},
+        {"90 seconds carry a minute", {"0", "2", "90"}, 3, 30},
+        {"60 seconds carry a minute", {"0", "2", "60"}, 3, 0},
+        {"fractional hours", {"0.05", "0", "0"}, 3, 0},
+        {"rounded to the nearest hundredth, half up", {"0", "2", "0.125"}, 2, 0.13},
+        {"just below a whole minute rounds up to it", {"0", "2", "59.999"}, 3, 0},
+        {"tiny hours keep their hundredths", {"0.0001", "0", "0"}, 0, 0.36},
+        // Beyond 10^12 seconds the parts stay as read.
+        {"huge hours", {"1e9", "0", "0"}, 6e10, 0},
+        {"huge seconds", {"0", "2", "1e12"}, 2, 1e12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SegmentLength length =
+            segmentLength(c.interval.hours, c.interval.minutes, c.interval.seconds);
+        EXPECT_EQ(length.minutes, c.minutes);
+        EXPECT_DOUBLE_EQ(length.seconds, c.seconds);
     }
 }
 
@@ -127,8 +157,13 @@ TEST(SegmentWriter, FailsPastFileNumber32767AfterWritingTheFilesBefore) {
     table->count = 1;
     std::int16_t segmentNumber = 32765;  // as if 32764 files were already written
     const SegmentTarget target{folder.folderText(), "p", TextEncoding::Gbk, folder / "in.lrc"};
-    EXPECT_THROW(writeSegments(*table, segmentLength("0", "2", "0"), target, segmentNumber),
-                 JobFailure);
+    try {
+        writeSegments(*table, segmentLength("0", "2", "0"), target, segmentNumber);
+        ADD_FAILURE() << "no failure";
+    } catch (const JobFailure& failure) {
+        EXPECT_EQ(failure.facts().kind, FailureKind::TooManyFiles);
+        EXPECT_EQ(failure.facts().path, folder.folderText() + "p32768.lrc");
+    }
     EXPECT_EQ(segmentNumber, 32767);
     EXPECT_TRUE(std::filesystem::exists(folder / "p32765.lrc"));
     EXPECT_TRUE(std::filesystem::exists(folder / "p32767.lrc"));

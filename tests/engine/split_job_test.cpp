@@ -63,6 +63,8 @@ TEST(SettingsChecks, RefuseWithTheFirstFailingCheck) {
          messages::kBadInterval},
         {"hours whose minutes overflow", settings("/a/s.lrc", "/a/", "s", "1e308"),
          messages::kBadInterval},
+        {"hours whose seconds overflow", settings("/a/s.lrc", "/a/", "s", "1e306"),
+         messages::kBadInterval},
         {"one minute 59", settings("/a/s.lrc", "/a/", "s", "0", "1", "59"),
          messages::kIntervalTooShort},
         {"300 seconds alone", settings("/a/s.lrc", "/a/", "s", "0", "0", "300"),
@@ -73,17 +75,15 @@ TEST(SettingsChecks, RefuseWithTheFirstFailingCheck) {
         {"letters in minutes read as 0", settings("/a/s.lrc", "/a/", "s", "0", "abc", "0"),
          messages::kIntervalTooShort},
         {"tiny hours pass", settings("/a/s.lrc", "/a/", "s", "0.0001", "0", "0"), std::nullopt},
+        {"hours below half a hundredth of a second",
+         settings("/a/s.lrc", "/a/", "s", "1e-6", "0", "0"), messages::kIntervalTooShort},
+        {"hours that round to one hundredth of a second",
+         settings("/a/s.lrc", "/a/", "s", "0.000002", "0", "0"), std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(checkSettings(c.settings), c.message);
     }
-}
-
-TEST(ScratchPath, AddsOneSeparatorUnlessTheFolderEndsInOne) {
-    EXPECT_EQ(scratchPath("/opt/tesmoro", "lrccon.tmp"), "/opt/tesmoro/lrccon.tmp");
-    EXPECT_EQ(scratchPath("/opt/tesmoro/", "lrccon.tmp"), "/opt/tesmoro/lrccon.tmp");
-    EXPECT_EQ(scratchPath("/", "lrccon2.tmp"), "/lrccon2.tmp");
 }
 
 class SplitJobTest : public ::testing::Test {

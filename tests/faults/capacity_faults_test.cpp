@@ -148,7 +148,8 @@ TEST_F(Capacity, SplitStopsAfterFile32767) {
         std::vector<std::string> args = {"-o", folder, "-p", "p"};
         args.insert(args.end(), interval.begin(), interval.end());
         args.push_back(m_inputPath.string());
-        expectJobFailed(split(args));
+        expectJobFailed(split(args), "cannot create '" + folder +
+                                         "p32768.lrc': output file numbers end at 32767");
         const std::set<std::string> written = entryNames(output.path());
         EXPECT_TRUE(written == allFiles)
             << written.size() << " files; p32768.lrc: " << written.count("p32768.lrc")

@@ -136,7 +136,6 @@ struct PermissionCase {
 // the unprivileged user "nobody" (65534); otherwise it runs as the current user, whom
 // the bits stop already. Either way the input belongs to someone else's rules.
 TEST_F(InputFaults, InputThatTheUserMayNotReadFailsBeforeAnyScratchFile) {
-    constexpr uid_t kNobody = 65534;
     const bool root = ::geteuid() == 0;
     constexpr fs::perms kOpen = fs::perms::owner_all | fs::perms::group_read |
                                 fs::perms::group_exec | fs::perms::others_read |

@@ -1,7 +1,15 @@
 // The real tesmoro-split where its output cannot go: a missing folder, a "folder" that
-// is a file, an output file on a full device, and an output name that is the input.
+// is a file, an output file on a full device, a FIFO or a socket at an output name, and
+// an output name that is the input.
 // Files already written stay complete, the scratch files keep every entry, and the
 // input never changes.
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -151,6 +159,78 @@ TEST_F(OutputFaults, OutputFileThatCannotBeWrittenStopsTheSplit) {
             EXPECT_TRUE(sameBytes(readFile(bin() / "lrccon.tmp"), kLyricsRecords));
         }
         expectInputUnchanged();
+    }
+}
+
+struct PipeCase {
+    const char* name;
+    const char* at;  // the output name in out/
+    bool socket;     // else a FIFO
+    bool reader;     // a reader holds the FIFO open, so opening it for writing succeeds
+    std::set<std::string> outputs;
+};
+
+TEST_F(OutputFaults, FifoOrSocketAtAnOutputNameFailsAtOnce) {
+    const PipeCase cases[] = {
+        {"FIFO without a reader as the first file", "p1.lrc", false, false, {"p1.lrc"}},
+        {"FIFO with a reader as the first file", "p1.lrc", false, true, {"p1.lrc"}},
+        {"socket as the first file", "p1.lrc", true, false, {"p1.lrc"}},
+        {"FIFO as the second file: the first stays complete",
+         "p2.lrc",
+         false,
+         false,
+         {"p1.lrc", "p2.lrc"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearFolders();
+        placeInput(kLyrics);
+        const fs::path pipe = out() / c.at;
+        int reader = -1;
+        if (c.socket) {
+            const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            ASSERT_GE(socket, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            ASSERT_LT(pipe.string().size(), sizeof address.sun_path);
+            std::strcpy(address.sun_path, pipe.c_str());
+            ASSERT_EQ(::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address),
+                      0);
+            ::close(socket);
+        } else {
+            ASSERT_EQ(::mkfifo(pipe.c_str(), 0666), 0);
+            if (c.reader) {
+                reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+                ASSERT_GE(reader, 0);
+            }
+        }
+
+        const ProcessResult result =
+            splitWithin(kDeadline, {"-o", outArg(), "-p", "p", "-M", "2", m_inputPath.string()});
+
+        ASSERT_FALSE(result.killedAtDeadline) << "blocked on " << pipe;
+        expectJobFailed(
+            result, "cannot write '" + pipe.string() + "': it is a symbolic link, FIFO or socket");
+        if (reader >= 0) {
+            // Not a byte went down the pipe: the split opened it and let go at once.
+            char byte = 0;
+            EXPECT_LE(::read(reader, &byte, 1), 0);
+            ::close(reader);
+        }
+        const fs::file_status status = fs::symlink_status(pipe);
+        EXPECT_TRUE(c.socket ? fs::is_socket(status) : fs::is_fifo(status));
+        EXPECT_EQ(outputNames(), c.outputs);
+        if (c.outputs.count("p2.lrc") != 0) {
+            EXPECT_TRUE(sameBytes(readFile(out() / "p1.lrc"), kLyricsFirstFile));
+        }
+        EXPECT_EQ(scratchNames(), kBothScratchFiles);
+        EXPECT_TRUE(sameBytes(readFile(bin() / "lrccon.tmp"), kLyricsRecords));
+        expectInputUnchanged();
+
+        // The failed split let its scratch files go: the next one runs.
+        fs::remove(pipe);
+        expectJobCompleted(
+            splitWithin(kDeadline, {"-o", outArg(), "-p", "p", "-M", "2", m_inputPath.string()}));
     }
 }
 

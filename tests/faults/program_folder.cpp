@@ -59,6 +59,12 @@ ProcessResult ProgramFolder::splitAs(uid_t user, const std::vector<std::string>&
     return runProgram({program(), args, work(), capture(), user});
 }
 
+ProcessResult ProgramFolder::splitWithin(std::chrono::milliseconds deadline,
+                                         const std::vector<std::string>& args) const {
+    return finishProgramWithin(startProgram({program(), args, work(), capture(), std::nullopt}),
+                               capture(), deadline);
+}
+
 void ProgramFolder::clearFolders() const {
     for (const fs::path& folder : {work(), out(), bin()}) {
         // Give back search and write permission that a case took away.

@@ -2,6 +2,7 @@
 // the copy, so each test sees only its own lrccon.tmp and lrccon2.tmp.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -18,6 +19,7 @@
 namespace tesmoro::faults {
 
 using tesmoro::testing::finishProgram;
+using tesmoro::testing::finishProgramWithin;
 using tesmoro::testing::kCouldNotSwitchUser;
 using tesmoro::testing::Launch;
 using tesmoro::testing::ProcessResult;
@@ -26,6 +28,13 @@ using tesmoro::testing::StartGate;
 using tesmoro::testing::startProgram;
 
 inline constexpr const char* kProgramName = "tesmoro-split";
+
+/// The unprivileged user that runs the program where the tests run as root, whom
+/// permission bits would not stop.
+inline constexpr uid_t kNobody = 65534;
+
+/// Long enough for any split of the fault tests; only a program that blocks meets it.
+inline constexpr std::chrono::seconds kDeadline{30};
 
 /// Every name directly in `folder`, whatever it is (file, folder, symbolic link).
 std::set<std::string> entryNames(const std::filesystem::path& folder);
@@ -57,6 +66,10 @@ protected:
 
     ProcessResult split(const std::vector<std::string>& args) const;
     ProcessResult splitAs(uid_t user, const std::vector<std::string>& args) const;
+    /// split(), with the program killed if it still runs after `deadline`: for names
+    /// on which a regression would block for ever.
+    ProcessResult splitWithin(std::chrono::milliseconds deadline,
+                              const std::vector<std::string>& args) const;
 
     /// Empties work/, out/ and bin/ (all but the program) for the next case of a table.
     void clearFolders() const;
@@ -70,7 +83,6 @@ protected:
     std::string m_inputBytes;
 };
 
-/// The job failed: exit status 1, the failure message alone on standard error.
 /// Exit 1, nothing on standard output, and on standard error the failure message and
 /// one detail line; `detail` is that line without the program name, when given.
 void expectJobFailed(const ProcessResult& result, const std::string& detail = {});

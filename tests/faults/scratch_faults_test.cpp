@@ -1,9 +1,22 @@
 // The real tesmoro-split when its scratch files beside the program cannot be made or
-// written, when an earlier split left them behind, and when the input is one of them.
+// written, when an earlier split left them behind, when the input is one of them, when
+// something else was planted at their names, and when the program's folder may be
+// written but not read.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <set>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -35,10 +48,11 @@ TEST_F(ScratchFaults, ScratchFileThatCannotBeMadeStopsBeforeAnyOutput) {
          [](const fs::path& bin) { fs::create_directory(bin / "lrccon2.tmp"); },
          false,
          {"lrccon.tmp", "lrccon2.tmp"}},
-        {"lrccon.tmp on a full device",
+        // A link at a scratch name is never followed, not even to a device.
+        {"lrccon.tmp a link to a full device",
          [](const fs::path& bin) { fs::create_symlink("/dev/full", bin / "lrccon.tmp"); },
          false,
-         {"lrccon.tmp", "lrccon2.tmp"}},
+         {"lrccon.tmp"}},
         {"lrccon.tmp a link into a missing folder",
          [](const fs::path& bin) { fs::create_symlink(bin / "gone" / "x", bin / "lrccon.tmp"); },
          false,
@@ -50,11 +64,10 @@ TEST_F(ScratchFaults, ScratchFileThatCannotBeMadeStopsBeforeAnyOutput) {
          },
          true,
          {}},
-        // Nothing is ever written to the second file, so a full device does not matter.
-        {"lrccon2.tmp on a full device",
+        {"lrccon2.tmp a link to a full device",
          [](const fs::path& bin) { fs::create_symlink("/dev/full", bin / "lrccon2.tmp"); },
-         true,
-         {}},
+         false,
+         {"lrccon.tmp", "lrccon2.tmp"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -115,6 +128,217 @@ TEST_F(ScratchFaults, InputThatIsAScratchFileIsNeverTruncated) {
         EXPECT_EQ(scratchNames(), c.left);
         EXPECT_EQ(outputNames(), kNoNames);
         expectInputUnchanged();
+    }
+}
+
+void makeSocket(const fs::path& path) {
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(socket, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(path.string().size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, path.c_str());
+    ASSERT_EQ(::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ::close(socket);
+}
+
+enum class Planted { LinkToFile, DanglingLink, Fifo, Socket };
+
+struct PlantedCase {
+    const char* name;
+    const char* scratch;  // the name something was planted at
+    Planted what;
+    std::set<std::string> left;  // besides what was planted: beside the program
+};
+
+// A program folder that others may write is no reason to let them choose what a split
+// writes: whatever stands at a scratch name, the split neither follows nor waits on it.
+TEST_F(ScratchFaults, PlantedNameFailsAtOnceAndItsTargetStaysUntouched) {
+    const PlantedCase cases[] = {
+        {"link to a file at lrccon.tmp", "lrccon.tmp", Planted::LinkToFile, {}},
+        {"link to a file at lrccon2.tmp", "lrccon2.tmp", Planted::LinkToFile, {"lrccon.tmp"}},
+        {"dangling link at lrccon.tmp", "lrccon.tmp", Planted::DanglingLink, {}},
+        {"FIFO at lrccon.tmp", "lrccon.tmp", Planted::Fifo, {}},
+        {"FIFO at lrccon2.tmp", "lrccon2.tmp", Planted::Fifo, {"lrccon.tmp"}},
+        {"socket at lrccon.tmp", "lrccon.tmp", Planted::Socket, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearFolders();
+        placeInput(kLyrics);
+        const fs::path planted = bin() / c.scratch;
+        const fs::path target = work() / "target";
+        switch (c.what) {
+            case Planted::LinkToFile:
+                writeFile(target, "precious");
+                fs::create_symlink(target, planted);
+                break;
+            case Planted::DanglingLink:
+                fs::create_symlink(target, planted);
+                break;
+            case Planted::Fifo:
+                ASSERT_EQ(::mkfifo(planted.c_str(), 0666), 0);
+                break;
+            case Planted::Socket:
+                makeSocket(planted);
+                break;
+        }
+
+        const ProcessResult result =
+            splitWithin(kDeadline, {"-o", outArg(), "-p", "p", "-M", "2", m_inputPath.string()});
+
+        ASSERT_FALSE(result.killedAtDeadline) << "blocked on " << planted;
+        expectJobFailed(result, "cannot write '" + planted.string() +
+                                    "': it is a symbolic link, FIFO or "
+                                    "socket");
+        std::set<std::string> left = c.left;
+        left.insert(c.scratch);
+        EXPECT_EQ(scratchNames(), left);
+        EXPECT_EQ(outputNames(), kNoNames);
+        const fs::file_status status = fs::symlink_status(planted);
+        switch (c.what) {
+            case Planted::LinkToFile:
+                EXPECT_TRUE(fs::is_symlink(status));
+                EXPECT_EQ(readFile(target), "precious");
+                break;
+            case Planted::DanglingLink:
+                EXPECT_TRUE(fs::is_symlink(status));
+                EXPECT_FALSE(fs::exists(target)) << "the link's target was created";
+                break;
+            case Planted::Fifo:
+                EXPECT_TRUE(fs::is_fifo(status));
+                break;
+            case Planted::Socket:
+                EXPECT_TRUE(fs::is_socket(status));
+                break;
+        }
+        expectInputUnchanged();
+    }
+}
+
+/// True once /proc/locks shows someone waiting for a lock on `file`.
+bool someoneWaitsFor(const fs::path& file) {
+    struct stat status {};
+    if (::stat(file.c_str(), &status) != 0)
+        return false;
+    const std::string inode = ":" + std::to_string(status.st_ino) + " ";
+    std::ifstream locks("/proc/locks");
+    for (std::string line; std::getline(locks, line);) {
+        if (line.find("->") != std::string::npos && line.find(inode) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+// A program folder that may be written but not read (0333) cannot be opened, so the
+// lock lives on lrccon.tmp itself: a split there still waits for the one before it.
+// Root ignores the mode, so the program then runs as an unprivileged user.
+TEST_F(ScratchFaults, SplitInAFolderItMayNotReadWaitsForTheSplitBeforeIt) {
+    const bool root = ::geteuid() == 0;
+    placeInput(kLyrics);
+    fs::permissions(work(), fs::perms::all);
+    fs::permissions(m_inputPath, fs::perms::all);
+    fs::permissions(out(), fs::perms::all);
+    // The split before: it holds the lock on lrccon.tmp as a split does.
+    const fs::path scratch = bin() / "lrccon.tmp";
+    writeFile(scratch, "99\r\nxx\r\n00\r\nold\r\n");
+    fs::permissions(scratch, fs::perms::owner_read | fs::perms::owner_write |
+                                 fs::perms::group_read | fs::perms::group_write |
+                                 fs::perms::others_read | fs::perms::others_write);
+    const int held = ::open(scratch.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    fs::permissions(bin(), fs::perms::owner_write | fs::perms::owner_exec | fs::perms::group_write |
+                               fs::perms::group_exec | fs::perms::others_write |
+                               fs::perms::others_exec);
+
+    Launch launch{program(), {"-o", outArg(), "-p", "p", "-M", "2", "song.lrc"}, work(), capture()};
+    if (root)
+        launch.user = kNobody;
+    const pid_t child = startProgram(launch);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!someoneWaitsFor(scratch) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const bool waited = someoneWaitsFor(scratch);
+    EXPECT_EQ(outputNames(), kNoNames) << "the split did not wait for the lock";
+    ::close(held);
+    const ProcessResult result = finishProgramWithin(child, capture(), kDeadline);
+    fs::permissions(bin(), fs::perms::owner_all, fs::perm_options::add);
+    if (result.exitCode == kCouldNotSwitchUser)
+        GTEST_SKIP() << "cannot run the program as an unprivileged user";
+
+    EXPECT_TRUE(waited) << "the split did not wait for the lock";
+    ASSERT_FALSE(result.killedAtDeadline);
+    expectJobCompleted(result);
+    EXPECT_EQ(outputNames(), (std::set<std::string>{"p1.lrc", "p2.lrc", "p3.lrc"}));
+    EXPECT_TRUE(sameBytes(readFile(out() / "p1.lrc"), kLyricsFirstFile));
+    EXPECT_EQ(scratchNames(), kNoNames);
+    expectInputUnchanged();
+}
+
+struct CacheCase {
+    const char* name;
+    bool cacheExists;  // ~/.cache is there already, with mode 0755
+};
+
+// A program folder the user may not write (as after installing) sends the scratch files
+// to ~/.cache/tesmoro; what the split has to make there is the user's alone, whatever
+// the umask. Root may write anywhere, so the program then runs as an unprivileged user.
+TEST_F(ScratchFaults, CacheFoldersThatHaveToBeMadeArePrivate) {
+    const bool root = ::geteuid() == 0;
+    constexpr fs::perms kShared = fs::perms::owner_all | fs::perms::group_read |
+                                  fs::perms::group_exec | fs::perms::others_read |
+                                  fs::perms::others_exec;
+    const CacheCase cases[] = {{"no cache folder yet", false},
+                               {"an existing cache folder keeps its mode", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearFolders();
+        placeInput(kLyrics);
+        fs::permissions(out(), fs::perms::all);
+        fs::permissions(bin(), kShared & ~fs::perms::owner_write);
+        const fs::path home = work() / "home";
+        fs::create_directory(home);
+        if (c.cacheExists)
+            fs::create_directory(home / ".cache");
+        if (root) {
+            for (const fs::path& folder : {home, home / ".cache"}) {
+                if (fs::exists(folder)) {
+                    ASSERT_EQ(::chown(folder.c_str(), kNobody, kNobody), 0);
+                }
+            }
+        }
+        if (c.cacheExists)
+            fs::permissions(home / ".cache", kShared);
+
+        Launch launch{program(),
+                      {"-o", outArg(), "-p", "p", "-M", "2", "song.lrc"},
+                      work(),
+                      capture(),
+                      std::nullopt,
+                      {},
+                      {"HOME=" + home.string(), "XDG_CACHE_HOME="}};
+        if (root)
+            launch.user = kNobody;
+        // With no umask at all, only the program's own modes keep others out.
+        const mode_t umask = ::umask(0);
+        const ProcessResult result =
+            finishProgramWithin(startProgram(launch), capture(), kDeadline);
+        ::umask(umask);
+        fs::permissions(bin(), fs::perms::owner_write, fs::perm_options::add);
+        if (result.exitCode == kCouldNotSwitchUser)
+            GTEST_SKIP() << "cannot run the program as an unprivileged user";
+
+        expectJobCompleted(result);
+        EXPECT_EQ(outputNames(), (std::set<std::string>{"p1.lrc", "p2.lrc", "p3.lrc"}));
+        EXPECT_EQ(scratchNames(), kNoNames);
+        ASSERT_TRUE(fs::is_directory(home / ".cache" / "tesmoro"));
+        EXPECT_EQ(entryNames(home / ".cache" / "tesmoro"), kNoNames);
+        const auto modeOf = [](const fs::path& folder) {
+            return fs::status(folder).permissions() & fs::perms::all;
+        };
+        EXPECT_EQ(modeOf(home / ".cache" / "tesmoro"), fs::perms::owner_all);
+        EXPECT_EQ(modeOf(home / ".cache"), c.cacheExists ? kShared : fs::perms::owner_all);
     }
 }
 

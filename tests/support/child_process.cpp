@@ -2,12 +2,17 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <fstream>
 #include <iterator>
+#include <string_view>
+#include <thread>
+
+extern char** environ;
 
 namespace tesmoro::testing {
 
@@ -65,6 +70,23 @@ pid_t startProgram(const Launch& launch, const StartGate* gate) {
     for (const std::string& arg : launch.args)
         argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
+    // The test's environment with the launch's entries over it.
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string_view text = *entry;
+        bool replaced = false;
+        for (const std::string& own : launch.environment) {
+            const std::size_t equals = own.find('=');
+            replaced = replaced || text.substr(0, text.find('=')) == own.substr(0, equals);
+        }
+        if (!replaced)
+            environment.emplace_back(text);
+    }
+    environment.insert(environment.end(), launch.environment.begin(), launch.environment.end());
+    std::vector<char*> envp;
+    for (std::string& entry : environment)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
     const int waitEnd = gate != nullptr ? gate->waitEnd() : -1;
     const int releaseEnd = gate != nullptr ? gate->releaseEnd() : -1;
 
@@ -90,7 +112,7 @@ pid_t startProgram(const Launch& launch, const StartGate* gate) {
     }
     if (::chdir(directoryText.c_str()) != 0)
         ::_exit(126);
-    ::execv(argv[0], argv.data());
+    ::execve(argv[0], argv.data(), envp.data());
     ::_exit(127);
 }
 
@@ -107,6 +129,29 @@ ProcessResult finishProgram(pid_t child, const fs::path& captureFolder) {
         result.exitCode = WEXITSTATUS(status);
     result.out = readAll(captureFolder / "stdout");
     result.err = readAll(captureFolder / "stderr");
+    return result;
+}
+
+ProcessResult finishProgramWithin(pid_t child, const fs::path& captureFolder,
+                                  std::chrono::milliseconds deadline) {
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    bool killed = false;
+    // Looks without reaping, so that finishProgram() still collects the exit status.
+    const auto exited = [child] {
+        siginfo_t info{};
+        return ::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) != 0 ||
+               info.si_pid != 0;
+    };
+    if (child > 0) {
+        while (!exited() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!exited()) {
+            ::kill(child, SIGKILL);
+            killed = true;
+        }
+    }
+    ProcessResult result = finishProgram(child, captureFolder);
+    result.killedAtDeadline = killed;
     return result;
 }
 

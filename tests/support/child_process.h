@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -13,7 +14,8 @@
 namespace tesmoro::testing {
 
 struct ProcessResult {
-    int exitCode = -1;  // -1 when the program did not exit normally (a signal)
+    int exitCode = -1;              // -1 when the program did not exit normally (a signal)
+    bool killedAtDeadline = false;  // still running at the deadline, and killed then
     std::string out;
     std::string err;
 };
@@ -25,9 +27,10 @@ struct Launch {
     std::filesystem::path program;
     std::vector<std::string> args;
     std::filesystem::path workingDirectory;
-    std::filesystem::path captureFolder;       // receives the files "stdout" and "stderr"
-    std::optional<uid_t> user = std::nullopt;  // run with this user and group id
-    std::filesystem::path stdoutPath = {};     // instead of capturing, e.g. /dev/full
+    std::filesystem::path captureFolder;        // receives the files "stdout" and "stderr"
+    std::optional<uid_t> user = std::nullopt;   // run with this user and group id
+    std::filesystem::path stdoutPath = {};      // instead of capturing, e.g. /dev/full
+    std::vector<std::string> environment = {};  // "NAME=value", over the test's own
 };
 
 /// Holds children back until release(): each waits for the end of a pipe.
@@ -53,6 +56,11 @@ pid_t startProgram(const Launch& launch, const StartGate* gate = nullptr);
 
 /// Waits for a child from startProgram() and collects its exit status and streams.
 ProcessResult finishProgram(pid_t child, const std::filesystem::path& captureFolder);
+
+/// finishProgram(), but a child still running `deadline` after the call is killed, so a
+/// program that blocks where it must not cannot hang the tests.
+ProcessResult finishProgramWithin(pid_t child, const std::filesystem::path& captureFolder,
+                                  std::chrono::milliseconds deadline);
 
 /// startProgram() and finishProgram() in one.
 ProcessResult runProgram(const Launch& launch);

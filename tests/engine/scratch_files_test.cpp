@@ -1,0 +1,278 @@
+#include "engine/scratch_files.h"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "engine/scratch_location.h"
+#include "tests/support/temp_folder.h"
+
+namespace tesmoro {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::readFile;
+using testing::TempFolder;
+using testing::writeFile;
+
+const auto kMayWrite = [](const fs::path&) { return true; };
+const auto kMayNotWrite = [](const fs::path&) { return false; };
+
+fs::perms modeOf(const fs::path& folder) {
+    return fs::status(folder).permissions() & fs::perms::all;
+}
+
+TEST(ScratchLocation, UsesTheProgramFolderWhenWritable) {
+    TempFolder home;
+    EXPECT_EQ(chooseScratchDirectory("/opt/tesmoro", kMayWrite, {"", home.path().string()}),
+              "/opt/tesmoro");
+    EXPECT_FALSE(fs::exists(home / ".cache"));
+}
+
+TEST(ScratchLocation, UsesAPrivateCacheFolderOtherwise) {
+    struct Case {
+        const char* name;
+        bool setXdg;
+        std::string xdgRelative;  // relative XDG values are ignored
+        fs::path expectedUnderHome;
+        fs::path madeUnderHome;  // the cache folder the program has to make
+    };
+    const Case cases[] = {
+        {"xdg cache home", true, "", "xdg/tesmoro", "xdg"},
+        {"default cache", false, "", ".cache/tesmoro", ".cache"},
+        {"relative xdg value ignored", false, "relative", ".cache/tesmoro", ".cache"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder home;
+        ScratchEnvironment environment{c.setXdg ? (home / "xdg").string() : c.xdgRelative,
+                                       home.path().string()};
+        const auto folder = chooseScratchDirectory("/usr/bin", kMayNotWrite, environment);
+        EXPECT_EQ(folder, home.path() / c.expectedUnderHome);
+        ASSERT_TRUE(fs::is_directory(folder));
+        // Private whatever the umask: nobody else may look at the lyrics.
+        EXPECT_EQ(modeOf(folder), fs::perms::owner_all);
+        EXPECT_EQ(modeOf(home.path() / c.madeUnderHome), fs::perms::owner_all);
+        // A second split finds the folder in place.
+        EXPECT_EQ(chooseScratchDirectory("/usr/bin", kMayNotWrite, environment), folder);
+    }
+}
+
+TEST(ScratchLocation, LeavesTheModeOfAnExistingCacheFolder) {
+    TempFolder home;
+    fs::create_directory(home / ".cache");
+    fs::permissions(home / ".cache", fs::perms::owner_all | fs::perms::group_read |
+                                         fs::perms::group_exec | fs::perms::others_read |
+                                         fs::perms::others_exec);
+    const auto folder =
+        chooseScratchDirectory("/usr/bin", kMayNotWrite, {"", home.path().string()});
+    EXPECT_EQ(folder, home.path() / ".cache" / "tesmoro");
+    EXPECT_EQ(modeOf(folder), fs::perms::owner_all);
+    EXPECT_EQ(modeOf(home / ".cache"), fs::perms::owner_all | fs::perms::group_read |
+                                           fs::perms::group_exec | fs::perms::others_read |
+                                           fs::perms::others_exec);
+}
+
+TEST(ScratchLocation, FallsBackToTheProgramFolderWithoutAHome) {
+    EXPECT_EQ(chooseScratchDirectory("/usr/bin", kMayNotWrite, {"", ""}), "/usr/bin");
+}
+
+TEST(ScratchLocation, TellsWhereTheExecutableIs) {
+    const auto folder = executableDirectory(nullptr);
+    EXPECT_TRUE(fs::exists(folder / "tesmoro_engine_tests"));
+    EXPECT_TRUE(mayWriteTo(folder));
+    EXPECT_FALSE(mayWriteTo(folder / "no such folder"));
+}
+
+TEST(ScratchPath, AddsOneSeparatorUnlessTheFolderEndsInOne) {
+    EXPECT_EQ(scratchPath("/opt/tesmoro", "lrccon.tmp"), "/opt/tesmoro/lrccon.tmp");
+    EXPECT_EQ(scratchPath("/opt/tesmoro/", "lrccon.tmp"), "/opt/tesmoro/lrccon.tmp");
+    EXPECT_EQ(scratchPath("/", "lrccon2.tmp"), "/lrccon2.tmp");
+}
+
+std::string readAllFrom(ByteSource& source) {
+    std::string content;
+    char block[3];  // small, so reading takes several turns
+    for (std::size_t got; (got = source.read(block, sizeof block)) > 0;)
+        content.append(block, got);
+    return content;
+}
+
+/// Facts of the failure `make` raises, or empty when it raises none.
+std::optional<FailureFacts> failureOf(const std::function<void()>& make) {
+    try {
+        make();
+    } catch (const JobFailure& failure) {
+        return failure.facts();
+    }
+    return std::nullopt;
+}
+
+void makeSocket(const fs::path& path) {
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(socket, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(path.string().size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, path.c_str());
+    ASSERT_EQ(::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ::close(socket);
+}
+
+class ScratchFilesTest : public ::testing::Test {
+protected:
+    fs::path recordsPath() const { return m_folder / kScratchName; }
+    fs::path secondPath() const { return m_folder / kSecondScratchName; }
+    fs::path input() const { return m_folder / "in.lrc"; }
+
+    TempFolder m_folder;
+};
+
+TEST_F(ScratchFilesTest, WritesReadsBackAndDeletesBothFiles) {
+    writeFile(recordsPath(), "left over by a failed split, and longer than the records");
+    writeFile(secondPath(), "old");
+    {
+        ScratchFiles scratch(m_folder.path(), input());
+        EXPECT_EQ(readFile(recordsPath()), "");
+        EXPECT_EQ(readFile(secondPath()), "");
+        scratch.records().writeLine("00");
+        scratch.records().writeLine("text");
+        EXPECT_EQ(readAllFrom(scratch.recordsForReading()), "00\r\ntext\r\n");
+        // Read again from the start.
+        EXPECT_EQ(readAllFrom(scratch.recordsForReading()), "00\r\ntext\r\n");
+        scratch.remove();
+    }
+    EXPECT_FALSE(fs::exists(recordsPath()));
+    EXPECT_FALSE(fs::exists(secondPath()));
+}
+
+TEST_F(ScratchFilesTest, ReadsBackWhatItWroteEvenWhenTheNameNowHoldsAnotherFile) {
+    ScratchFiles scratch(m_folder.path(), input());
+    scratch.records().writeLine("mine");
+    scratch.finishWriting();
+    writeFile(m_folder / "other", "planted\r\n");
+    fs::rename(m_folder / "other", recordsPath());
+    EXPECT_EQ(readAllFrom(scratch.recordsForReading()), "mine\r\n");
+}
+
+TEST_F(ScratchFilesTest, FailureLeavesBothFilesWithEveryRecordWritten) {
+    {
+        ScratchFiles scratch(m_folder.path(), input());
+        scratch.records().writeLine("kept");
+    }
+    EXPECT_EQ(readFile(recordsPath()), "kept\r\n");
+    EXPECT_TRUE(fs::exists(secondPath()));
+}
+
+struct PlantedCase {
+    const char* name;
+    const char* scratchName;
+    std::function<void(const fs::path& at, const fs::path& target)> plant;
+    FailureKind kind;
+};
+
+TEST_F(ScratchFilesTest, RefusesAnythingButARegularFileAtAScratchName) {
+    const auto link = [](const fs::path& at, const fs::path& target) {
+        fs::create_symlink(target, at);
+    };
+    const auto fifo = [](const fs::path& at, const fs::path&) {
+        ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0);
+    };
+    const auto socket = [](const fs::path& at, const fs::path&) { makeSocket(at); };
+    const auto directory = [](const fs::path& at, const fs::path&) { fs::create_directory(at); };
+    const PlantedCase cases[] = {
+        {"link to a file", kScratchName, link, FailureKind::SpecialFile},
+        {"link to a file, second name", kSecondScratchName, link, FailureKind::SpecialFile},
+        {"FIFO", kScratchName, fifo, FailureKind::SpecialFile},
+        {"FIFO, second name", kSecondScratchName, fifo, FailureKind::SpecialFile},
+        {"socket", kScratchName, socket, FailureKind::SpecialFile},
+        {"socket, second name", kSecondScratchName, socket, FailureKind::SpecialFile},
+        {"folder", kScratchName, directory, FailureKind::CreateFile},
+    };
+    for (const PlantedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        writeFile(folder / "target", "precious");
+        c.plant(folder / c.scratchName, folder / "target");
+
+        const auto facts = failureOf([&] { ScratchFiles scratch(folder.path(), input()); });
+
+        ASSERT_TRUE(facts.has_value());
+        EXPECT_EQ(facts->kind, c.kind);
+        EXPECT_EQ(facts->path, (folder / c.scratchName).string());
+        EXPECT_EQ(readFile(folder / "target"), "precious");
+    }
+}
+
+TEST_F(ScratchFilesTest, NeverCreatesTheTargetOfADanglingLink) {
+    fs::create_symlink(m_folder / "made", recordsPath());
+    const auto facts = failureOf([&] { ScratchFiles scratch(m_folder.path(), input()); });
+    ASSERT_TRUE(facts.has_value());
+    EXPECT_EQ(facts->kind, FailureKind::SpecialFile);
+    EXPECT_FALSE(fs::exists(m_folder / "made"));
+}
+
+TEST_F(ScratchFilesTest, NeverEmptiesAnInputThatIsAScratchFile) {
+    for (const char* name : {kScratchName, kSecondScratchName}) {
+        SCOPED_TRACE(name);
+        TempFolder folder;
+        writeFile(folder / name, "[00:01.00]a\r\n");
+        fs::create_hard_link(folder / name, folder / "in.lrc");
+        const auto facts =
+            failureOf([&] { ScratchFiles scratch(folder.path(), folder / "in.lrc"); });
+        ASSERT_TRUE(facts.has_value());
+        EXPECT_EQ(facts->kind, FailureKind::OutputIsInput);
+        EXPECT_EQ(facts->path, (folder / name).string());
+        EXPECT_EQ(readFile(folder / "in.lrc"), "[00:01.00]a\r\n");
+    }
+}
+
+/// True once /proc/locks shows a split waiting for the lock on `file`.
+bool someoneWaitsFor(const fs::path& file) {
+    struct stat status {};
+    if (::stat(file.c_str(), &status) != 0)
+        return false;
+    const std::string inode = ":" + std::to_string(status.st_ino) + " ";
+    std::ifstream locks("/proc/locks");
+    for (std::string line; std::getline(locks, line);) {
+        if (line.find("->") != std::string::npos && line.find(inode) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+TEST_F(ScratchFilesTest, AWaitingSplitTakesTheFileThatTheNameHoldsOnceItsTurnComes) {
+    auto first = std::make_unique<ScratchFiles>(m_folder.path(), input());
+    first->records().writeLine("first");
+    bool secondHasTheName = false;
+    std::thread second([&] {
+        ScratchFiles scratch(m_folder.path(), input());
+        scratch.records().writeLine("second");
+        scratch.finishWriting();
+        // The records went to the file at the name, not to the deleted one it waited on.
+        secondHasTheName = readFile(recordsPath()) == "second\r\n";
+        scratch.remove();
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!someoneWaitsFor(recordsPath()) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(someoneWaitsFor(recordsPath())) << "the second split did not wait";
+    first->remove();
+    first.reset();
+    second.join();
+    EXPECT_TRUE(secondHasTheName);
+    EXPECT_FALSE(fs::exists(recordsPath()));
+}
+
+}  // namespace
+}  // namespace tesmoro
