@@ -38,6 +38,7 @@
 #include "engine/entry_table.h"
 #include "engine/input_file.h"
 #include "engine/messages.h"
+#include "engine/segment_writer.h"
 #include "engine/split_job.h"
 #include "engine/text_conventions.h"
 #include "fuzz/fuzz_check.h"
@@ -174,9 +175,10 @@ double largestTagMinutes(std::string_view content) {
 // until it passes a tag at the largest minutes with 99 seconds. Stops counting past
 // kMaxFiles.
 long filesNeeded(const SplitSettings& settings, double largestMinutes) {
-    const double lengthMinutes =
-        tesmoro::lenientNumber(settings.hours) * 60 + tesmoro::lenientNumber(settings.minutes);
-    const double lengthSeconds = tesmoro::lenientNumber(settings.seconds);
+    const tesmoro::SegmentLength length =
+        tesmoro::segmentLength(settings.hours, settings.minutes, settings.seconds);
+    const double lengthMinutes = length.minutes;
+    const double lengthSeconds = length.seconds;
     if (!std::isfinite(lengthMinutes) || !std::isfinite(lengthSeconds))
         return 1;  // refused by the checks
     double limitMinutes = lengthMinutes;
@@ -195,7 +197,7 @@ long filesNeeded(const SplitSettings& settings, double largestMinutes) {
     return files;
 }
 
-// A small interval against a late tag (hours 1e-300, or minutes 2 and a tag at 9e3
+// A small interval against a late tag (hours 0.0001, or minutes 2 and a tag at 9e3
 // minutes) makes the job write thousands of files, up to the 32767 the 16-bit file
 // number allows, which would slow fuzzing to a crawl. Such runs start their file
 // numbers close enough to 32767 that the number runs out after kMaxFiles files: the

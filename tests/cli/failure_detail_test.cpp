@@ -37,21 +37,30 @@ struct Folders {
     std::vector<std::string> args() const { return args(out.string() + "/", input()); }
 };
 
-enum class Match {
-    Whole,  // the detail is exactly this
-    End,    // the detail ends with this: which input line it names is checked elsewhere
-};
-
 struct DetailCase {
     const char* name;
     // Prepares the folders (song.lrc already holds kLyrics) and gives the command line.
     std::function<std::vector<std::string>(const Folders&)> prepare;
     std::function<std::string(const Folders&)> detail;
-    Match match = Match::Whole;
 };
 
 std::string quoted(const fs::path& path) {
     return "'" + path.string() + "'";
+}
+
+// "'…/song.lrc', line 2: " in front of what was wrong on that input line.
+std::string atLine(const Folders& f, int line) {
+    return quoted(f.input()) + ", line " + std::to_string(line) + ": ";
+}
+
+// ASCII text as UTF-16 LE with its mark.
+std::string utf16le(const std::string& ascii) {
+    std::string bytes = "\xFF\xFE";
+    for (const char c : ascii) {
+        bytes += c;
+        bytes += '\0';
+    }
+    return bytes;
 }
 
 std::vector<std::string> withInput(const Folders& f, const std::string& lyrics) {
@@ -77,13 +86,15 @@ TEST(FailureDetail, EachFailureSaysWhatFailedAndWhere) {
          }},
         {"a line that is only [",
          [](const Folders& f) { return withInput(f, "[00:01.00]a\r\n[\r\n"); },
-         [](const Folders&) { return ": the line is only \"[\""; }, Match::End},
+         [](const Folders& f) { return atLine(f, 2) + "the line is only \"[\""; }},
         {"a tag line with no text start",
          [](const Folders& f) { return withInput(f, "[00:01.00][\r\n"); },
-         [](const Folders&) { return ": a tag line with no lyric text start"; }, Match::End},
+         [](const Folders& f) { return atLine(f, 1) + "a tag line with no lyric text start"; }},
         {"seconds that are not a number",
          [](const Folders& f) { return withInput(f, "[00:ru.00]x\r\n"); },
-         [](const Folders&) { return " of a tag is not a number"; }, Match::End},
+         [](const Folders& f) {
+             return atLine(f, 1) + "the seconds \"ru\" of a tag is not a number";
+         }},
         {"more than 5000 entries",
          [](const Folders& f) {
              std::string lyrics;
@@ -91,7 +102,14 @@ TEST(FailureDetail, EachFailureSaysWhatFailedAndWhere) {
                  lyrics += "[00:01.00]x\r\n";
              return withInput(f, lyrics);
          },
-         [](const Folders&) { return ": more than 5000 entries"; }, Match::End},
+         [](const Folders& f) { return atLine(f, 5001) + "more than 5000 entries"; }},
+        {"an unpaired surrogate in UTF-16",
+         [](const Folders& f) {
+             // A high surrogate (D800) with no low one after it, on line 2.
+             return withInput(f, utf16le("[00:01.00]a\r\n[00:02.00]") + std::string("\x00\xD8", 2) +
+                                     utf16le("x\r\n").substr(2));
+         },
+         [](const Folders& f) { return atLine(f, 2) + "ill-formed UTF-16"; }},
 
         // The scratch files.
         {"missing scratch folder",
@@ -195,13 +213,7 @@ TEST(FailureDetail, EachFailureSaysWhatFailedAndWhere) {
         EXPECT_EQ(code, ExitCode::JobFailed);
         EXPECT_EQ(out.str(), "");
         const std::string head = std::string(messages::kJobFailed) + "\ntesmoro-split: ";
-        const std::string detail = c.detail(folders);
-        if (c.match == Match::Whole) {
-            EXPECT_EQ(err.str(), head + detail + "\n");
-        } else {
-            EXPECT_TRUE(err.str().starts_with(head) && err.str().ends_with(detail + "\n"))
-                << err.str();
-        }
+        EXPECT_EQ(err.str(), head + c.detail(folders) + "\n");
     }
 }
 
