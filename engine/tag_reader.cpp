@@ -278,4 +278,17 @@ void TagReader::writeRecords(const TagLayout& layout, std::size_t textBegin, boo
     }
 }
 
+void TagReader::readLines(ByteSource& input) {
+    LineStream lines(input);
+    while (!lines.atEnd()) {
+        for (;;) {
+            const LineStream::Piece piece = lines.nextPiece();
+            addToLine(piece.bytes);
+            if (piece.lineEnds)
+                break;
+        }
+        endLine();
+    }
+}
+
 }  // namespace tesmoro

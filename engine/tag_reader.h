@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/byte_source.h"
 #include "engine/text_conventions.h"
 #include "engine/text_file.h"
 
@@ -78,6 +79,9 @@ public:
     /// endLine(). Only a line that starts with "[" and a digit is kept until its end.
     void addToLine(std::string_view piece);
     void endLine();
+    /// Reads every line of `input` to its end, each handed over piece by piece as it
+    /// arrives, so a long line never has to be whole in memory. Throws as readLine().
+    void readLines(ByteSource& input);
 
     /// Records written so far.
     std::size_t entryCount() const { return m_origins.size(); }
