@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "cli/run.h"
-#include "engine/scratch_location.h"
+#include "engine/scratch_files.h"
 
 int main(int argc, char** argv) {
     const char* argv0 = argc > 0 ? argv[0] : "";

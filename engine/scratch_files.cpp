@@ -128,6 +128,17 @@ fs::path scratchPath(const fs::path& directory, const std::string& name) {
     return fs::path(text) / name;
 }
 
+fs::path executableDirectory(const char* argv0) {
+    std::error_code error;
+#if defined(__linux__)
+    const fs::path self = fs::read_symlink("/proc/self/exe", error);
+    if (!error)
+        return self.parent_path();
+#endif
+    const fs::path fallback = fs::absolute(argv0 == nullptr ? "" : argv0, error);
+    return fallback.parent_path();
+}
+
 ScratchEnvironment ScratchEnvironment::fromProcess() {
     return {environmentValue("XDG_CACHE_HOME"), environmentValue("HOME")};
 }

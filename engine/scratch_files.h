@@ -1,6 +1,6 @@
-// The split's two scratch files, "lrccon.tmp" and "lrccon2.tmp": where they live, how
-// they are named, and how one split holds them against every other split and against
-// whatever else stands at their names.
+// The split's two scratch files, "lrccon.tmp" and "lrccon2.tmp": which folder holds
+// them, how they are named, and how one split holds them against every other split and
+// against whatever else stands at their names.
 #pragma once
 
 #include <filesystem>
@@ -26,6 +26,10 @@ struct ScratchEnvironment {
     std::string home;          // $HOME, empty when unset
     static ScratchEnvironment fromProcess();
 };
+
+/// The folder that holds the running executable (`argv0` is the fallback when the
+/// system cannot tell). Only the programs' main() asks; the job is handed a folder.
+std::filesystem::path executableDirectory(const char* argv0);
 
 /// True when the current user may create files in `folder`.
 bool mayWriteTo(const std::filesystem::path& folder);
@@ -61,6 +65,8 @@ public:
 
     /// Where the entry records are written ("lrccon.tmp").
     TextFileWriter& records() { return *m_records; }
+    /// The path of "lrccon.tmp", for failures that name it.
+    const std::filesystem::path& recordsPath() const { return m_recordsPath; }
     /// Closes "lrccon2.tmp" and writes every record out; throws JobFailure (WriteFile).
     void finishWriting();
     /// The records from their start, read through the descriptor they were written with,

@@ -1,14 +1,5 @@
-// Where the running program lives, which hosts hand to chooseScratchDirectory().
+// Kept for the window program's main(), which still includes it; the scratch files
+// and the program's folder live in scratch_files.h.
 #pragma once
 
-#include <filesystem>
-
-#include "engine/scratch_files.h"  // chooseScratchDirectory, for the hosts that ask here
-
-namespace tesmoro {
-
-/// The folder that holds the running executable (`argv0` is the fallback when the
-/// system cannot tell).
-std::filesystem::path executableDirectory(const char* argv0);
-
-}  // namespace tesmoro
+#include "engine/scratch_files.h"

@@ -34,20 +34,6 @@ bool endsInLrc(const std::string& path) {
     return true;
 }
 
-// Hands every line of the input to the reader as it arrives, piece by piece.
-void readTags(ByteSource& input, TagReader& reader) {
-    LineStream lines(input);
-    while (!lines.atEnd()) {
-        for (;;) {
-            const LineStream::Piece piece = lines.nextPiece();
-            reader.addToLine(piece.bytes);
-            if (piece.lineEnds)
-                break;
-        }
-        reader.endLine();
-    }
-}
-
 }  // namespace
 
 std::optional<std::string> checkSettings(const SplitSettings& settings) {
@@ -100,8 +86,7 @@ void SplitJob::split(const SplitSettings& settings, EntryTable& table,
     // The input is opened and its first block read before anything is created.
     InputFile inputFile(input, settings.inputPath);
     InputText inputText(inputFile, settings.inputPath);
-    const std::filesystem::path directory = m_host.programDirectory();
-    ScratchFiles scratch(directory, input);
+    ScratchFiles scratch(m_host.programDirectory(), input);
 
     // A UTF-16 input reaches the reader as UTF-8, and its records are kept so.
     const TextEncoding encoding = inputText.encoding();
@@ -110,7 +95,7 @@ void SplitJob::split(const SplitSettings& settings, EntryTable& table,
     {
         TagReader reader(scratch.records(), utf16 ? TextEncoding::Utf8 : encoding,
                          settings.inputPath);
-        readTags(inputText, reader);
+        reader.readLines(inputText);
         origins = reader.origins();
     }
     scratch.finishWriting();
@@ -118,7 +103,7 @@ void SplitJob::split(const SplitSettings& settings, EntryTable& table,
 
     // The records come back one at a time through the descriptor they were written with.
     reloadEntries(scratch.recordsForReading(), origins, table, settings.inputPath,
-                  scratchPath(directory, kScratchName).string());
+                  scratch.recordsPath().string());
 
     orderEntries(table);
     const SegmentTarget target{settings.outputFolder, settings.namePrefix, encoding, input};

@@ -9,8 +9,7 @@
 
 #include "engine/entry_table.h"
 #include "engine/job_host.h"
-#include "engine/scratch_files.h"  // the scratch names, for callers that look for them
-#include "engine/text_file.h"      // pathFromUtf8 for callers that hand over UTF-8 paths
+#include "engine/text_file.h"  // pathFromUtf8 for callers that hand over UTF-8 paths
 
 namespace tesmoro {
 

@@ -38,6 +38,7 @@
 #include "engine/entry_table.h"
 #include "engine/input_file.h"
 #include "engine/messages.h"
+#include "engine/scratch_files.h"
 #include "engine/segment_writer.h"
 #include "engine/split_job.h"
 #include "engine/text_conventions.h"
