@@ -12,14 +12,15 @@
 
 #include "cli/run.h"
 #include "engine/messages.h"
-#include "tests/cli/test_files.h"
+#include "tests/support/byte_files.h"
+#include "tests/support/temp_folder.h"
 
 namespace tesmoro::cli {
 namespace {
 
 namespace fs = std::filesystem;
 using testing::TempFolder;
-using testing::writeBytes;
+using testing::writeFile;
 
 constexpr const char* kLyrics = "[00:10.00]a\r\n[02:30.00]b\r\n";
 
@@ -64,7 +65,7 @@ std::string utf16le(const std::string& ascii) {
 }
 
 std::vector<std::string> withInput(const Folders& f, const std::string& lyrics) {
-    writeBytes(f.input(), lyrics);
+    writeFile(f.input(), lyrics);
     return f.args();
 }
 
@@ -156,7 +157,7 @@ TEST(FailureDetail, EachFailureSaysWhatFailedAndWhere) {
          }},
         {"output folder that is a file",
          [](const Folders& f) {
-             writeBytes(f.out / "file", "");
+             writeFile(f.out / "file", "");
              return f.args(f.out.string() + "/file/", f.input());
          },
          [](const Folders& f) {
@@ -202,7 +203,7 @@ TEST(FailureDetail, EachFailureSaysWhatFailedAndWhere) {
         const Folders folders{temp.path() / "work", temp.path() / "out", temp.path() / "scratch"};
         for (const fs::path& folder : {folders.work, folders.out, folders.scratch})
             fs::create_directory(folder);
-        writeBytes(folders.input(), kLyrics);
+        writeFile(folders.input(), kLyrics);
         const std::vector<std::string> args = c.prepare(folders);
         std::ostringstream out;
         std::ostringstream err;

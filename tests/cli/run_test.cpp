@@ -11,18 +11,19 @@
 
 #include "cli/parse_args.h"
 #include "engine/messages.h"
-#include "tests/cli/test_files.h"
+#include "tests/support/byte_files.h"
+#include "tests/support/program_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace tesmoro::cli {
 namespace {
 
 namespace fs = std::filesystem;
 using testing::fileNames;
-using testing::readBytes;
+using testing::kBothScratchFiles;
+using testing::readFile;
 using testing::TempFolder;
-using testing::writeBytes;
-
-const std::set<std::string> kBothScratchFiles = {"lrccon.tmp", "lrccon2.tmp"};
+using testing::writeFile;
 
 // Two entries two minutes apart, so a split at 2 minutes gives two files.
 constexpr const char* kTwoEntries = "[00:10.00]a\r\n[02:30.00]b\r\n";
@@ -76,7 +77,7 @@ protected:
         fs::create_directory(work());
         fs::create_directory(outFolder());
         fs::create_directory(scratch());
-        writeBytes(input(), kTwoEntries);
+        writeFile(input(), kTwoEntries);
     }
 
     fs::path work() const { return m_temp.path() / "work"; }
@@ -109,7 +110,7 @@ TEST_F(RunTest, CompletedSplitReportsOnStandardOutput) {
     EXPECT_EQ(m_out.str(), std::string(messages::kJobCompleted) + "\n");
     EXPECT_EQ(m_err.str(), "");
     EXPECT_EQ(fileNames(outFolder()), (std::set<std::string>{"part1.lrc", "part2.lrc"}));
-    EXPECT_EQ(readBytes(outFolder() / "part2.lrc"), "[00:30.00]b\r\n");
+    EXPECT_EQ(readFile(outFolder() / "part2.lrc"), "[00:30.00]b\r\n");
     EXPECT_EQ(fileNames(scratch()), std::set<std::string>{});
     EXPECT_EQ(m_scratchAsked, 1);
 }
@@ -221,7 +222,7 @@ TEST_F(RunTest, RefusedSettingsReportTheCheckOnStandardErrorAndTouchNothing) {
         EXPECT_EQ(m_scratchAsked, 0);
         EXPECT_EQ(fileNames(outFolder()), std::set<std::string>{});
         EXPECT_EQ(fileNames(work()), std::set<std::string>{"song.lrc"});
-        EXPECT_EQ(readBytes(input()), kTwoEntries);
+        EXPECT_EQ(readFile(input()), kTwoEntries);
     }
 }
 

@@ -10,67 +10,31 @@
 #include <gtest/gtest.h>
 
 #include "engine/messages.h"
-#include "tests/cli/test_files.h"
+#include "tests/cli/cli_data.h"
+#include "tests/support/byte_files.h"
 #include "tests/support/child_process.h"
+#include "tests/support/program_folder.h"
+#include "tests/support/same_bytes.h"
 
 namespace tesmoro::cli {
 namespace {
 
 namespace fs = std::filesystem;
-using tesmoro::testing::ProcessResult;
-using tesmoro::testing::runProgram;
 using testing::cliData;
 using testing::expectSameFiles;
 using testing::fileNames;
-using testing::readBytes;
+using testing::kBothScratchFiles;
+using testing::kNoNames;
+using testing::ProcessResult;
+using testing::readFile;
+using testing::runProgram;
 using testing::sameBytes;
-using testing::TempFolder;
-
-const std::set<std::string> kNoFiles;
-const std::set<std::string> kBothScratchFiles = {"lrccon.tmp", "lrccon2.tmp"};
 
 std::string line(const std::string& message) {
     return std::string(message) + "\n";
 }
 
-/// bin/ holds the copied program and therefore its scratch files, work/ is the working
-/// directory, out/ the output folder.
-class SplitBinary : public ::testing::Test {
-protected:
-    void SetUp() override {
-        for (const fs::path& folder : {bin(), work(), outFolder(), capture()}) {
-            fs::create_directory(folder);
-        }
-        fs::copy_file(TESMORO_SPLIT_BINARY, program());
-        fs::permissions(program(), fs::perms::owner_all, fs::perm_options::add);
-    }
-
-    fs::path bin() const { return m_temp.path() / "bin"; }
-    fs::path work() const { return m_temp.path() / "work"; }
-    fs::path outFolder() const { return m_temp.path() / "out"; }
-    fs::path capture() const { return m_temp.path() / "capture"; }
-    fs::path program() const { return bin() / "tesmoro-split"; }
-    std::string outArg() const { return outFolder().string() + "/"; }
-
-    /// Copies a fixture into work/ under `name`; gives its path.
-    fs::path placeInput(const fs::path& fixture, const std::string& name = "song.lrc") const {
-        fs::copy_file(fixture, work() / name);
-        return work() / name;
-    }
-
-    ProcessResult split(const std::vector<std::string>& args) const {
-        return runProgram({program(), args, work(), capture()});
-    }
-
-    /// Files in bin/ other than the program: the scratch files left behind.
-    std::set<std::string> scratchFiles() const {
-        std::set<std::string> names = fileNames(bin());
-        names.erase("tesmoro-split");
-        return names;
-    }
-
-    TempFolder m_temp;
-};
+using SplitBinary = testing::ProgramFolder;
 
 struct SplitCase {
     const char* name;
@@ -104,8 +68,8 @@ TEST_F(SplitBinary, WritesTheExpectedSegmentFiles) {
         const fs::path input = work() / "song.lrc";
         fs::remove(input);
         fs::copy_file(fixture, input);
-        for (const std::string& name : fileNames(outFolder())) {
-            fs::remove(outFolder() / name);
+        for (const std::string& name : fileNames(out())) {
+            fs::remove(out() / name);
         }
 
         std::vector<std::string> args = {"-o", outArg(), "-p", "song"};
@@ -116,23 +80,23 @@ TEST_F(SplitBinary, WritesTheExpectedSegmentFiles) {
         EXPECT_EQ(result.exitCode, 0) << result.err;
         EXPECT_EQ(result.out, line(messages::kJobCompleted));
         EXPECT_EQ(result.err, "");
-        expectSameFiles(outFolder(), fs::path(TESMORO_TEST_DATA_DIR) / c.expected);
-        EXPECT_EQ(scratchFiles(), kNoFiles);
-        EXPECT_TRUE(sameBytes(readBytes(input), readBytes(fixture))) << "input altered";
+        expectSameFiles(out(), fs::path(TESMORO_TEST_DATA_DIR) / c.expected);
+        EXPECT_EQ(scratchNames(), kNoNames);
+        EXPECT_TRUE(sameBytes(readFile(input), readFile(fixture))) << "input altered";
     }
 }
 
 TEST_F(SplitBinary, DerivesFolderAndPrefixFromARelativeInput) {
     const std::vector<std::string> spellings = {"song.lrc", "./song.lrc", "sub/../song.lrc"};
     fs::create_directory(work() / "sub");
-    const fs::path input = placeInput(cliData("gbk-crlf/input.lrc"));
+    const fs::path input = copyInput(cliData("gbk-crlf/input.lrc"));
     for (const std::string& spelling : spellings) {
         SCOPED_TRACE(spelling);
         const ProcessResult result = split({"-M", "2", spelling});
         EXPECT_EQ(result.exitCode, 0) << result.err;
         EXPECT_EQ(result.out, line(messages::kJobCompleted));
         expectSameFiles(work(), cliData("gbk-crlf/expected"), {"song.lrc"});
-        EXPECT_TRUE(sameBytes(readBytes(input), readBytes(cliData("gbk-crlf/input.lrc"))));
+        EXPECT_TRUE(sameBytes(readFile(input), readFile(cliData("gbk-crlf/input.lrc"))));
         for (const char* name : {"song1.lrc", "song2.lrc", "song3.lrc", "song4.lrc"}) {
             fs::remove(work() / name);
         }
@@ -143,15 +107,15 @@ TEST_F(SplitBinary, DerivesTheFolderThatTheFileSystemFindsThroughALink) {
     // lnk points into deep/dir, so lnk/../song.lrc is deep/song.lrc, not work/song.lrc.
     fs::create_directories(work() / "deep" / "dir");
     fs::create_directory_symlink(work() / "deep" / "dir", work() / "lnk");
-    placeInput(cliData("gbk-crlf/input.lrc"), "deep/song.lrc");
+    copyInput(cliData("gbk-crlf/input.lrc"), "deep/song.lrc");
     const ProcessResult result = split({"-M", "2", "lnk/../song.lrc"});
     EXPECT_EQ(result.exitCode, 0) << result.err;
     expectSameFiles(work() / "deep", cliData("gbk-crlf/expected"), {"song.lrc"});
-    EXPECT_EQ(fileNames(work()), kNoFiles);
+    EXPECT_EQ(fileNames(work()), kNoNames);
 }
 
 TEST_F(SplitBinary, OutputFolderWithoutItsSeparator) {
-    placeInput(cliData("gbk-crlf/input.lrc"));
+    copyInput(cliData("gbk-crlf/input.lrc"));
     fs::create_directory(work() / "out");
     const ProcessResult result = split({"-o", "out", "-M", "2", "song.lrc"});
     EXPECT_EQ(result.exitCode, 0) << result.err;
@@ -159,7 +123,7 @@ TEST_F(SplitBinary, OutputFolderWithoutItsSeparator) {
 }
 
 TEST_F(SplitBinary, InputStartingWithADashAfterDoubleDash) {
-    placeInput(cliData("gbk-crlf/input.lrc"), "-song.lrc");
+    copyInput(cliData("gbk-crlf/input.lrc"), "-song.lrc");
     const ProcessResult result = split({"-M", "2", "--", "-song.lrc"});
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(fileNames(work()), (std::set<std::string>{"-song.lrc", "-song1.lrc", "-song2.lrc",
@@ -170,15 +134,15 @@ TEST_F(SplitBinary, KeepsFileNameBytesThatAreNotUtf8) {
     // A name written in GBK ("歌词"), as files copied from the systems our users come
     // from often are: the derived prefix keeps its bytes unchanged.
     const std::string name = "\xB8\xE8\xB4\xCA";
-    placeInput(cliData("gbk-crlf/input.lrc"), name + ".lrc");
+    copyInput(cliData("gbk-crlf/input.lrc"), name + ".lrc");
     const ProcessResult result = split({"-M", "2", name + ".lrc"});
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(fileNames(work()).size(), 5u);
     for (const char* n : {"1", "2", "3", "4"}) {
         SCOPED_TRACE(n);
         EXPECT_TRUE(
-            sameBytes(readBytes(work() / (name + n + ".lrc")),
-                      readBytes(cliData(std::string("gbk-crlf/expected/song") + n + ".lrc"))));
+            sameBytes(readFile(work() / (name + n + ".lrc")),
+                      readFile(cliData(std::string("gbk-crlf/expected/song") + n + ".lrc"))));
     }
 }
 
@@ -199,7 +163,7 @@ TEST_F(SplitBinary, RefusedSettingsExitWithTwoAndCreateNothing) {
         {"too short", {"-M", "1", "-S", "59", "IN"}, messages::kIntervalTooShort},
         {"hours abc read as 0", {"-H", "abc", "-M", "1", "IN"}, messages::kIntervalTooShort},
     };
-    const fs::path input = placeInput(cliData("gbk-crlf/input.lrc"));
+    const fs::path input = copyInput(cliData("gbk-crlf/input.lrc"));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<std::string> args;
@@ -210,11 +174,11 @@ TEST_F(SplitBinary, RefusedSettingsExitWithTwoAndCreateNothing) {
         EXPECT_EQ(result.exitCode, 2);
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(result.err, line(c.message));
-        EXPECT_EQ(fileNames(outFolder()), kNoFiles);
+        EXPECT_EQ(fileNames(out()), kNoNames);
         EXPECT_EQ(fileNames(work()), std::set<std::string>{"song.lrc"});
-        EXPECT_EQ(scratchFiles(), kNoFiles);
+        EXPECT_EQ(scratchNames(), kNoNames);
     }
-    EXPECT_TRUE(sameBytes(readBytes(input), readBytes(cliData("gbk-crlf/input.lrc"))));
+    EXPECT_TRUE(sameBytes(readFile(input), readFile(cliData("gbk-crlf/input.lrc"))));
 }
 
 TEST_F(SplitBinary, MissingInputFailsAndLeavesNoScratchFile) {
@@ -224,12 +188,12 @@ TEST_F(SplitBinary, MissingInputFailsAndLeavesNoScratchFile) {
     EXPECT_EQ(result.err, line(messages::kJobFailed) +
                               line("tesmoro-split: cannot open 'missing.lrc': No such file or "
                                    "directory"));
-    EXPECT_EQ(scratchFiles(), kNoFiles);
-    EXPECT_EQ(fileNames(outFolder()), kNoFiles);
+    EXPECT_EQ(scratchNames(), kNoNames);
+    EXPECT_EQ(fileNames(out()), kNoNames);
 }
 
 TEST_F(SplitBinary, MissingOutputFolderFailsAndLeavesBothScratchFiles) {
-    const fs::path input = placeInput(cliData("gbk-crlf/input.lrc"));
+    const fs::path input = copyInput(cliData("gbk-crlf/input.lrc"));
     const ProcessResult result =
         split({"-o", outArg() + "missing/", "-p", "p", "-M", "2", input.string()});
     EXPECT_EQ(result.exitCode, 1);
@@ -238,13 +202,13 @@ TEST_F(SplitBinary, MissingOutputFolderFailsAndLeavesBothScratchFiles) {
               line(messages::kJobFailed) + line("tesmoro-split: cannot create '" + outArg() +
                                                 "missing/p1.lrc': No such "
                                                 "file or directory"));
-    EXPECT_EQ(scratchFiles(), kBothScratchFiles);
-    EXPECT_FALSE(fs::exists(outFolder() / "missing"));
+    EXPECT_EQ(scratchNames(), kBothScratchFiles);
+    EXPECT_FALSE(fs::exists(out() / "missing"));
 }
 
 TEST_F(SplitBinary, NeverWritesOverTheInput) {
     // The first output file would be the input itself, reached through another spelling.
-    const fs::path input = placeInput(cliData("gbk-crlf/input.lrc"), "song1.lrc");
+    const fs::path input = copyInput(cliData("gbk-crlf/input.lrc"), "song1.lrc");
     fs::create_directory(work() / "sub");
     const ProcessResult result = split(
         {"-o", (work() / "sub" / "..").string() + "/", "-p", "song", "-M", "2", "./song1.lrc"});
@@ -252,7 +216,7 @@ TEST_F(SplitBinary, NeverWritesOverTheInput) {
     EXPECT_EQ(result.err, line(messages::kJobFailed) + line("tesmoro-split: cannot create '" +
                                                             (work() / "sub" / "..").string() +
                                                             "/song1.lrc': it is the input file"));
-    EXPECT_TRUE(sameBytes(readBytes(input), readBytes(cliData("gbk-crlf/input.lrc"))));
+    EXPECT_TRUE(sameBytes(readFile(input), readFile(cliData("gbk-crlf/input.lrc"))));
     EXPECT_EQ(fileNames(work()), std::set<std::string>{"song1.lrc"});
 }
 
@@ -277,7 +241,7 @@ TEST_F(SplitBinary, BadCommandLinesExitWith64AndShowTheUsage) {
         EXPECT_EQ(result.err.rfind("tesmoro-split: ", 0), 0u) << result.err;
         EXPECT_NE(result.err.find("\nUsage: tesmoro-split [-o FOLDER]"), std::string::npos)
             << result.err;
-        EXPECT_EQ(scratchFiles(), kNoFiles);
+        EXPECT_EQ(scratchNames(), kNoNames);
     }
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/byte_files.h"
 #include "tests/support/temp_folder.h"
 
 namespace tesmoro {

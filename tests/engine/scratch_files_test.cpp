@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "engine/scratch_location.h"
+#include "tests/support/byte_files.h"
 #include "tests/support/temp_folder.h"
 
 namespace tesmoro {

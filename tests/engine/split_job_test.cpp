@@ -12,6 +12,7 @@
 
 #include "engine/messages.h"
 #include "engine/scratch_files.h"
+#include "tests/support/byte_files.h"
 #include "tests/support/recording_job_host.h"
 #include "tests/support/same_bytes.h"
 #include "tests/support/temp_folder.h"

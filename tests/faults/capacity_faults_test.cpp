@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/faults/fault_support.h"
 #include "tests/faults/generated_lrc.h"
-#include "tests/faults/program_folder.h"
 
 namespace tesmoro::faults {
 namespace {

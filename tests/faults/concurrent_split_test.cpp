@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/faults/fault_support.h"
 #include "tests/faults/generated_lrc.h"
-#include "tests/faults/program_folder.h"
 #include "tests/support/child_process.h"
 
 namespace tesmoro::faults {

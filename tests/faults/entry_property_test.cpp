@@ -14,8 +14,9 @@
 #include "engine/entry_table.h"
 #include "engine/messages.h"
 #include "engine/split_job.h"
+#include "tests/faults/fault_support.h"
 #include "tests/faults/generated_lrc.h"
-#include "tests/faults/program_folder.h"
+#include "tests/support/byte_files.h"
 #include "tests/support/recording_job_host.h"
 #include "tests/support/temp_folder.h"
 

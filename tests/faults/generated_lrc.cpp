@@ -6,7 +6,7 @@
 #include <string_view>
 #include <utility>
 
-#include "tests/support/temp_folder.h"
+#include "tests/support/byte_files.h"
 
 namespace tesmoro::faults {
 

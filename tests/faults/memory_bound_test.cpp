@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/faults/program_folder.h"
+#include "tests/faults/fault_support.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define TESMORO_SANITIZED 1

@@ -18,7 +18,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/faults/program_folder.h"
+#include "tests/faults/fault_support.h"
 
 namespace tesmoro::faults {
 namespace {

@@ -1,30 +1,15 @@
-// A fresh temporary folder per test, removed afterwards, with small file helpers.
+// A fresh, empty temporary folder per use, removed with everything in it afterwards.
 #pragma once
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <random>
 #include <string>
-#include <string_view>
 
 namespace tesmoro::testing {
 
 class TempFolder {
 public:
-    TempFolder() {
-        std::random_device seed;
-        const auto base = std::filesystem::temp_directory_path();
-        for (;;) {
-            m_path = base / ("tesmoro-test-" + std::to_string(seed()));
-            if (std::filesystem::create_directory(m_path))
-                break;
-        }
-    }
-    ~TempFolder() {
-        std::error_code error;
-        std::filesystem::remove_all(m_path, error);
-    }
+    TempFolder();
+    ~TempFolder();
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
 
@@ -36,15 +21,5 @@ public:
 private:
     std::filesystem::path m_path;
 };
-
-inline void writeFile(const std::filesystem::path& path, std::string_view bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-inline std::string readFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 }  // namespace tesmoro::testing

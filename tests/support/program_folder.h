@@ -1,6 +1,9 @@
-// A fixture for running a private copy of tesmoro-split: its scratch files land beside
-// the copy, so each test sees only its own lrccon.tmp and lrccon2.tmp.
+// A fixture that runs a private copy of the built tesmoro-split: its scratch files land
+// beside the copy, so each test sees only its own lrccon.tmp and lrccon2.tmp, and tests
+// may run in parallel.
 #pragma once
+
+#include <sys/types.h>
 
 #include <chrono>
 #include <filesystem>
@@ -11,21 +14,10 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/same_bytes.h"
-
 #include "tests/support/child_process.h"
 #include "tests/support/temp_folder.h"
 
-namespace tesmoro::faults {
-
-using tesmoro::testing::finishProgram;
-using tesmoro::testing::finishProgramWithin;
-using tesmoro::testing::kCouldNotSwitchUser;
-using tesmoro::testing::Launch;
-using tesmoro::testing::ProcessResult;
-using tesmoro::testing::runProgram;
-using tesmoro::testing::StartGate;
-using tesmoro::testing::startProgram;
+namespace tesmoro::testing {
 
 inline constexpr const char* kProgramName = "tesmoro-split";
 
@@ -33,15 +25,15 @@ inline constexpr const char* kProgramName = "tesmoro-split";
 /// permission bits would not stop.
 inline constexpr uid_t kNobody = 65534;
 
-/// Long enough for any split of the fault tests; only a program that blocks meets it.
+/// Long enough for any split of the tests; only a program that blocks meets it.
 inline constexpr std::chrono::seconds kDeadline{30};
 
-/// Every name directly in `folder`, whatever it is (file, folder, symbolic link).
-std::set<std::string> entryNames(const std::filesystem::path& folder);
+// What a folder may hold besides the program, to compare with scratchNames().
+extern const std::set<std::string> kNoNames;
+extern const std::set<std::string> kBothScratchFiles;
 
-using tesmoro::testing::sameBytes;
-
-/// Copies the program into `folder` and gives the copy's path.
+/// Copies the built program into `folder` (runnable by every user) and gives the copy's
+/// path.
 std::filesystem::path copyProgram(const std::filesystem::path& folder);
 
 /// bin/ holds the program copy and its scratch files, work/ is the working folder and
@@ -62,6 +54,9 @@ protected:
     /// expectInputUnchanged() can check the file afterwards.
     std::filesystem::path placeInput(std::string_view bytes, const std::string& name = "song.lrc");
     void placeInputAt(const std::filesystem::path& path, std::string_view bytes);
+    /// Copies the file `fixture` to work/`name`; gives the copy's path.
+    std::filesystem::path copyInput(const std::filesystem::path& fixture,
+                                    const std::string& name = "song.lrc") const;
     void expectInputUnchanged() const;
 
     ProcessResult split(const std::vector<std::string>& args) const;
@@ -76,9 +71,9 @@ protected:
 
     /// Names in bin/ other than the program: what the split left there.
     std::set<std::string> scratchNames() const;
-    std::set<std::string> outputNames() const { return entryNames(out()); }
+    std::set<std::string> outputNames() const;
 
-    tesmoro::testing::TempFolder m_temp;
+    TempFolder m_temp;
     std::filesystem::path m_inputPath;
     std::string m_inputBytes;
 };
@@ -89,26 +84,4 @@ void expectJobFailed(const ProcessResult& result, const std::string& detail = {}
 /// The job completed: exit status 0, the completion message alone on standard output.
 void expectJobCompleted(const ProcessResult& result);
 
-// Four entries over three segments of two minutes (-M 2) after a title line, in GBK.
-inline constexpr std::string_view kLyrics =
-    "[ti:Faults]\r\n"
-    "[00:01.00]one\r\n"
-    "[01:30.50]\xC4\xE3\xBA\xC3\r\n"
-    "[02:10.00]three\r\n"
-    "[04:30.25]four\r\n";
-/// The first output file of kLyrics, complete.
-inline constexpr std::string_view kLyricsFirstFile =
-    "[00:01.00]one\r\n"
-    "[01:30.50]\xC4\xE3\xBA\xC3\r\n";
-/// lrccon.tmp once every line of kLyrics has been read: four lines per entry.
-inline constexpr std::string_view kLyricsRecords =
-    "00\r\n01\r\n00\r\none\r\n"
-    "01\r\n30\r\n50\r\n\xC4\xE3\xBA\xC3\r\n"
-    "02\r\n10\r\n00\r\nthree\r\n"
-    "04\r\n30\r\n25\r\nfour\r\n";
-
-// Names of the scratch files, as sets to compare with scratchNames().
-extern const std::set<std::string> kNoNames;
-extern const std::set<std::string> kBothScratchFiles;
-
-}  // namespace tesmoro::faults
+}  // namespace tesmoro::testing

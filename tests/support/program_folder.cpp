@@ -1,23 +1,19 @@
-#include "tests/faults/program_folder.h"
+#include "tests/support/program_folder.h"
 
 #include <algorithm>
 #include <cstddef>
 
 #include "engine/messages.h"
+#include "engine/scratch_files.h"
+#include "tests/support/byte_files.h"
+#include "tests/support/same_bytes.h"
 
-namespace tesmoro::faults {
+namespace tesmoro::testing {
 
 namespace fs = std::filesystem;
 
 const std::set<std::string> kNoNames;
-const std::set<std::string> kBothScratchFiles = {"lrccon.tmp", "lrccon2.tmp"};
-
-std::set<std::string> entryNames(const fs::path& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.insert(entry.path().filename().string());
-    return names;
-}
+const std::set<std::string> kBothScratchFiles = {kScratchName, kSecondScratchName};
 
 fs::path copyProgram(const fs::path& folder) {
     const fs::path copy = folder / kProgramName;
@@ -39,16 +35,20 @@ fs::path ProgramFolder::placeInput(std::string_view bytes, const std::string& na
 }
 
 void ProgramFolder::placeInputAt(const fs::path& path, std::string_view bytes) {
-    tesmoro::testing::writeFile(path, bytes);
+    writeFile(path, bytes);
     m_inputPath = path;
     m_inputBytes = std::string(bytes);
+}
+
+fs::path ProgramFolder::copyInput(const fs::path& fixture, const std::string& name) const {
+    fs::copy_file(fixture, work() / name);
+    return work() / name;
 }
 
 void ProgramFolder::expectInputUnchanged() const {
     ASSERT_FALSE(m_inputPath.empty());
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(m_inputPath))) << m_inputPath;
-    EXPECT_TRUE(sameBytes(tesmoro::testing::readFile(m_inputPath), m_inputBytes))
-        << "input altered: " << m_inputPath;
+    EXPECT_TRUE(sameBytes(readFile(m_inputPath), m_inputBytes)) << "input altered: " << m_inputPath;
 }
 
 ProcessResult ProgramFolder::split(const std::vector<std::string>& args) const {
@@ -85,10 +85,14 @@ std::set<std::string> ProgramFolder::scratchNames() const {
     return names;
 }
 
+std::set<std::string> ProgramFolder::outputNames() const {
+    return entryNames(out());
+}
+
 void expectJobFailed(const ProcessResult& result, const std::string& detail) {
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.out, "");
-    const std::string head = std::string(messages::kJobFailed) + "\ntesmoro-split: ";
+    const std::string head = std::string(messages::kJobFailed) + "\n" + kProgramName + ": ";
     if (!detail.empty()) {
         EXPECT_EQ(result.err, head + detail + "\n");
         return;
@@ -103,4 +107,4 @@ void expectJobCompleted(const ProcessResult& result) {
     EXPECT_EQ(result.err, "");
 }
 
-}  // namespace tesmoro::faults
+}  // namespace tesmoro::testing
