@@ -83,8 +83,13 @@ ParsedArgs parseArgs(const std::vector<std::string>& args) {
         if (word[1] == '-') {
             const std::string_view body = std::string_view(word).substr(2);
             const std::size_t equals = body.find('=');
-            shownName = "--" + std::string(body.substr(0, equals));
-            option = findLong(body.substr(0, equals));
+            const std::string_view name = body.substr(0, equals);
+            shownName = "--" + std::string(name);
+            // "--help=x" asks for nothing that --help gives: the value is a mistake.
+            if (equals != std::string_view::npos && (name == "help" || name == "version")) {
+                return invalid("option '" + shownName + "' takes no value");
+            }
+            option = findLong(name);
             if (equals != std::string_view::npos) {
                 attached = std::string(body.substr(equals + 1));
             }

@@ -33,7 +33,8 @@ struct ParsedArgs {
 /// an option's value is the rest of its word ("-M45") or the next word, taken as it is
 /// even when it starts with '-' ("-H -1"). "--" ends the options, and a lone "-" is an
 /// ordinary word. The first --help or --version wins over whatever follows it.
-/// Invalid for an unknown option, a missing value, and no INPUT or more than one.
+/// Invalid for an unknown option, a missing value, a value given to --help or
+/// --version ("--help=x"), and no INPUT or more than one.
 ParsedArgs parseArgs(const std::vector<std::string>& args);
 
 /// The one-line synopsis, starting with "Usage: ".

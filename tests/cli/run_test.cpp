@@ -275,6 +275,26 @@ TEST_F(RunTest, BadCommandLinesExplainOnStandardError) {
     EXPECT_EQ(m_scratchAsked, 0);
 }
 
+TEST_F(RunTest, HelpOrVersionWithAValueIsABadCommandLine) {
+    const std::string usage =
+        std::string(usageLine()) + "\n" + "Try 'tesmoro-split --help' for more information.\n";
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"--help=x"}, "tesmoro-split: option '--help' takes no value\n" + usage},
+        {{"--version=x"}, "tesmoro-split: option '--version' takes no value\n" + usage},
+        {{"a.lrc", "--help=1"}, "tesmoro-split: option '--help' takes no value\n" + usage},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        EXPECT_EQ(runWith(c.args), ExitCode::BadCommandLine);
+        EXPECT_EQ(m_out.str(), "");
+        EXPECT_EQ(m_err.str(), c.err);
+    }
+    EXPECT_EQ(m_scratchAsked, 0);
+}
+
 TEST_F(RunTest, UnwritableStandardOutputIsAFailure) {
     m_out.setstate(std::ios::badbit);
     EXPECT_EQ(run(

@@ -232,6 +232,8 @@ TEST_F(SplitBinary, BadCommandLinesExitWith64AndShowTheUsage) {
         {"unknown option", {"-x", "a.lrc"}},
         {"unknown long option", {"--bogus", "a.lrc"}},
         {"missing value", {"a.lrc", "-o"}},
+        {"help with a value", {"--help=x"}},
+        {"version with a value", {"--version=x"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
