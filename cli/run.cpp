@@ -8,6 +8,7 @@
 #include "engine/entry_table.h"
 #include "engine/job_host.h"
 #include "engine/split_job.h"
+#include "engine/text_file.h"
 
 namespace tesmoro::cli {
 
@@ -86,7 +87,7 @@ std::optional<OutputNames> deriveOutputNamesFromInput(
     // where lnk points, which only the file system knows, so the folder keeps the "..".
     std::string path = input;
     if (!input.starts_with('/') && !workingDirectory.empty()) {
-        std::string folder = workingDirectory.string();
+        std::string folder = utf8FromPath(workingDirectory);
         if (!folder.ends_with('/'))
             folder += '/';
         path = folder + input;

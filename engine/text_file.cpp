@@ -18,6 +18,11 @@ std::filesystem::path pathFromUtf8(std::string_view text) {
     return std::filesystem::path(std::u8string(begin, begin + text.size()));
 }
 
+std::string utf8FromPath(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
 namespace {
 
 constexpr std::size_t kBufferSize = 64 * 1024;

@@ -10,6 +10,10 @@ namespace tesmoro {
 /// A path from UTF-8 text (the front ends hand over paths as UTF-8).
 std::filesystem::path pathFromUtf8(std::string_view text);
 
+/// The way back: a path as the UTF-8 text the front ends and the job work with. On
+/// POSIX the name's bytes pass unchanged, even those that are no UTF-8 (a GBK name).
+std::string utf8FromPath(const std::filesystem::path& path);
+
 /// A file written through a POSIX descriptor. Every write and the close are checked and
 /// throw JobFailure (WriteFile, with the path and the system's reason), so a full disk
 /// is noticed; what was written stays when it fails.

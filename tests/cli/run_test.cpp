@@ -57,6 +57,9 @@ TEST(DeriveOutputNamesFromInput, PutsTheWorkingDirectoryInFrontAndKeepsDotsAsTyp
         {"a four-character extension", "/m/song.lrc2", "/w", std::nullopt},
         {"without a working directory a relative input stays relative", "a.lrc", "",
          OutputNames{"", "a"}},
+        {"a Chinese working directory", "a.lrc", "/歌词", OutputNames{"/歌词/", "a"}},
+        {"a working directory named in GBK keeps its bytes", "a.lrc", "/\xB8\xE8\xB4\xCA",
+         OutputNames{"/\xB8\xE8\xB4\xCA/", "a"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
