@@ -458,6 +458,29 @@ TEST_F(SplitJobTest, ScratchFilesAtAFolderRoot) {
     RecordingJobHost rootHost("/");
     EXPECT_EQ(scratchPath(rootHost.programDirectory(), kScratchName), "/lrccon.tmp");
     EXPECT_EQ(scratchPath(rootHost.programDirectory(), kSecondScratchName), "/lrccon2.tmp");
+
+    // A root's text ends in its separator; so does this folder's. A split there uses
+    // both names in it, and a failure names them with one separator, not two.
+    const std::string folderText = m_folder.folderText() + "program/";
+    const std::string input = "[00:01.00]a\r\n[02:30.00]b\r\n";
+    writeFile(m_folder / "in.lrc", input);
+    {
+        RecordingJobHost host(folderText);
+        EXPECT_EQ(SplitJob(host).run(m_settings, *m_table, m_segmentNumber), JobOutcome::Completed);
+        EXPECT_EQ(outputNames(), (std::vector<std::string>{"p1.lrc", "p2.lrc"}));
+        EXPECT_FALSE(std::filesystem::exists(scratch()));
+        EXPECT_FALSE(std::filesystem::exists(secondScratch()));
+    }
+    std::filesystem::create_directory(secondScratch());
+    RecordingJobHost host(folderText);
+    auto table = std::make_unique<EntryTable>();
+    std::int16_t segmentNumber = 1;
+    EXPECT_EQ(SplitJob(host).run(m_settings, *table, segmentNumber), JobOutcome::Failed);
+    ASSERT_EQ(host.messages.size(), 1u);
+    ASSERT_TRUE(host.messages[0].failure.has_value());
+    EXPECT_EQ(host.messages[0].failure->kind, FailureKind::CreateFile);
+    EXPECT_EQ(host.messages[0].failure->path, folderText + "lrccon2.tmp");
+    EXPECT_EQ(readFile(scratch()), "");
 }
 
 TEST(SplitJobConcurrency, SplitsSharingAProgramFolderKeepTheirOwnEntries) {
