@@ -1,9 +1,12 @@
 #include "engine/entry_order.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <numeric>
 #include <utility>
+#include <vector>
 
 namespace tesmoro {
 
@@ -63,8 +66,10 @@ private:
     std::size_t m_tail = 0;
 };
 
-}  // namespace
-
+// The order in which the exchange scheme "for i < j: exchange rows i and j when
+// key[j] < key[i]" leaves the positions 0..n-1 of `keys`: result[k] is the original
+// position of the element that ends at k.
+//
 // The exchange scheme ends sorted; only the order of equal keys needs working out.
 // For copies of a value v, only the elements smaller than v matter, and only how many
 // of them lie after each copy: walking the copies in input order, each copy joins the
@@ -109,8 +114,6 @@ std::vector<std::size_t> exchangeOrder(const std::vector<std::int16_t>& keys) {
     }
     return result;
 }
-
-namespace {
 
 // Runs the exchange scheme on `key` inside every run of rows of `order` that
 // `sameGroup` keeps together, leaving the runs where they are.
