@@ -14,12 +14,14 @@
 #include "engine/messages.h"
 #include "tests/support/byte_files.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/utf16_text.h"
 
 namespace tesmoro::cli {
 namespace {
 
 namespace fs = std::filesystem;
 using testing::TempFolder;
+using testing::utf16le;
 using testing::writeFile;
 
 constexpr const char* kLyrics = "[00:10.00]a\r\n[02:30.00]b\r\n";
@@ -52,16 +54,6 @@ std::string quoted(const fs::path& path) {
 // "'…/song.lrc', line 2: " in front of what was wrong on that input line.
 std::string atLine(const Folders& f, int line) {
     return quoted(f.input()) + ", line " + std::to_string(line) + ": ";
-}
-
-// ASCII text as UTF-16 LE with its mark.
-std::string utf16le(const std::string& ascii) {
-    std::string bytes = "\xFF\xFE";
-    for (const char c : ascii) {
-        bytes += c;
-        bytes += '\0';
-    }
-    return bytes;
 }
 
 std::vector<std::string> withInput(const Folders& f, const std::string& lyrics) {
@@ -107,8 +99,8 @@ TEST(FailureDetail, EachFailureSaysWhatFailedAndWhere) {
         {"an unpaired surrogate in UTF-16",
          [](const Folders& f) {
              // A high surrogate (D800) with no low one after it, on line 2.
-             return withInput(f, utf16le("[00:01.00]a\r\n[00:02.00]") + std::string("\x00\xD8", 2) +
-                                     utf16le("x\r\n").substr(2));
+             return withInput(f, "\xFF\xFE" + utf16le("[00:01.00]a\r\n[00:02.00]") +
+                                     std::string("\x00\xD8", 2) + utf16le("x\r\n"));
          },
          [](const Folders& f) { return atLine(f, 2) + "ill-formed UTF-16"; }},
 

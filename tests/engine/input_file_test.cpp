@@ -11,11 +11,14 @@
 
 #include "tests/support/byte_files.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/utf16_text.h"
 
 namespace tesmoro {
 namespace {
 
 using testing::TempFolder;
+using testing::utf16be;
+using testing::utf16le;
 using testing::writeFile;
 
 // Hands out at most `step` bytes per read, as a slow file would.
@@ -56,25 +59,6 @@ ReadText readText(const std::string& bytes, std::size_t step) {
     return result;
 }
 
-// UTF-16 little endian of ASCII text: each byte followed by a zero.
-std::string le(std::string_view ascii) {
-    std::string units;
-    for (const char c : ascii) {
-        units.push_back(c);
-        units.push_back('\0');
-    }
-    return units;
-}
-
-std::string be(std::string_view ascii) {
-    std::string units;
-    for (const char c : ascii) {
-        units.push_back('\0');
-        units.push_back(c);
-    }
-    return units;
-}
-
 TEST(InputText, FindsTheMarkAndTurnsUtf16IntoUtf8) {
     struct Case {
         const char* name;
@@ -88,11 +72,11 @@ TEST(InputText, FindsTheMarkAndTurnsUtf16IntoUtf8) {
          "[a]\xE4\xBD\xA0"},
         {"a lone FF is GBK", "\xFF[", TextEncoding::Gbk, "\xFF["},
         {"empty", "", TextEncoding::Gbk, ""},
-        {"UTF-16 LE", "\xFF\xFE" + le("[0]\r\n") + "\x60\x4F", TextEncoding::Utf16Le,
+        {"UTF-16 LE", "\xFF\xFE" + utf16le("[0]\r\n") + "\x60\x4F", TextEncoding::Utf16Le,
          "[0]\r\n\xE4\xBD\xA0"},
-        {"UTF-16 BE", "\xFE\xFF" + be("[0]\n") + "\x4F\x60", TextEncoding::Utf16Be,
+        {"UTF-16 BE", "\xFE\xFF" + utf16be("[0]\n") + "\x4F\x60", TextEncoding::Utf16Be,
          "[0]\n\xE4\xBD\xA0"},
-        {"a surrogate pair is one character", "\xFF\xFE\x3C\xD8\xB5\xDF" + le("a"),
+        {"a surrogate pair is one character", "\xFF\xFE\x3C\xD8\xB5\xDF" + utf16le("a"),
          TextEncoding::Utf16Le,
          "\xF0\x9F\x8E\xB5"
          "a"},
@@ -118,12 +102,13 @@ TEST(InputText, FailsAtTheLineOfIllFormedUtf16AfterEverythingBeforeIt) {
     };
     const Case cases[] = {
         {"lone low surrogate",
-         "\xFF\xFE" + le("a\r\nb\r\nc") + std::string("\x00\xDC", 2) + le("d"), "a\r\nb\r\nc", 3},
-        {"high surrogate before a letter", "\xFF\xFE" + le("a\nb") + "\x3C\xD8" + le("x"), "a\nb",
-         2},
-        {"high surrogate at the end", "\xFE\xFF" + be("a\r") + "\xD8\x3C", "a\r", 2},
-        {"odd byte count", "\xFF\xFE" + le("a\r\n\r\nb") + "c", "a\r\n\r\nb", 3},
-        {"odd byte count right after a line end", "\xFF\xFE" + le("a\n") + "c", "a\n", 2},
+         "\xFF\xFE" + utf16le("a\r\nb\r\nc") + std::string("\x00\xDC", 2) + utf16le("d"),
+         "a\r\nb\r\nc", 3},
+        {"high surrogate before a letter", "\xFF\xFE" + utf16le("a\nb") + "\x3C\xD8" + utf16le("x"),
+         "a\nb", 2},
+        {"high surrogate at the end", "\xFE\xFF" + utf16be("a\r") + "\xD8\x3C", "a\r", 2},
+        {"odd byte count", "\xFF\xFE" + utf16le("a\r\n\r\nb") + "c", "a\r\n\r\nb", 3},
+        {"odd byte count right after a line end", "\xFF\xFE" + utf16le("a\n") + "c", "a\n", 2},
         {"high surrogate then half a unit", "\xFF\xFE\x3C\xD8\xB5", "", 1},
     };
     for (const Case& c : cases) {

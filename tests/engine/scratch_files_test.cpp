@@ -8,14 +8,13 @@
 
 #include <chrono>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
 #include <thread>
 
-#include "engine/scratch_location.h"
 #include "tests/support/byte_files.h"
+#include "tests/support/file_locks.h"
 #include "tests/support/temp_folder.h"
 
 namespace tesmoro {
@@ -23,6 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::readFile;
+using testing::someoneWaitsFor;
 using testing::TempFolder;
 using testing::writeFile;
 
@@ -236,20 +236,6 @@ TEST_F(ScratchFilesTest, NeverEmptiesAnInputThatIsAScratchFile) {
         EXPECT_EQ(facts->path, (folder / name).string());
         EXPECT_EQ(readFile(folder / "in.lrc"), "[00:01.00]a\r\n");
     }
-}
-
-/// True once /proc/locks shows a split waiting for the lock on `file`.
-bool someoneWaitsFor(const fs::path& file) {
-    struct stat status {};
-    if (::stat(file.c_str(), &status) != 0)
-        return false;
-    const std::string inode = ":" + std::to_string(status.st_ino) + " ";
-    std::ifstream locks("/proc/locks");
-    for (std::string line; std::getline(locks, line);) {
-        if (line.find("->") != std::string::npos && line.find(inode) != std::string::npos)
-            return true;
-    }
-    return false;
 }
 
 TEST_F(ScratchFilesTest, AWaitingSplitTakesTheFileThatTheNameHoldsOnceItsTurnComes) {

@@ -16,6 +16,7 @@
 #include "tests/support/recording_job_host.h"
 #include "tests/support/same_bytes.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/utf16_text.h"
 
 namespace tesmoro {
 namespace {
@@ -23,17 +24,8 @@ namespace {
 using testing::readFile;
 using testing::RecordingJobHost;
 using testing::TempFolder;
+using testing::utf16le;
 using testing::writeFile;
-
-// UTF-16 little endian of ASCII text.
-std::string utf16le(std::string_view ascii) {
-    std::string units;
-    for (const char c : ascii) {
-        units.push_back(c);
-        units.push_back('\0');
-    }
-    return units;
-}
 
 TEST(SettingsChecks, RefuseWithTheFirstFailingCheck) {
     struct Case {

@@ -18,7 +18,6 @@ namespace tesmoro::faults {
 namespace {
 
 namespace fs = std::filesystem;
-using tesmoro::testing::readFile;
 
 using Capacity = ProgramFolder;
 

@@ -16,9 +16,6 @@ namespace tesmoro::faults {
 namespace {
 
 namespace fs = std::filesystem;
-using tesmoro::testing::readFile;
-using tesmoro::testing::TempFolder;
-using tesmoro::testing::writeFile;
 
 struct Split {
     std::string prefix;

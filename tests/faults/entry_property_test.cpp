@@ -24,10 +24,7 @@ namespace tesmoro::faults {
 namespace {
 
 namespace fs = std::filesystem;
-using tesmoro::testing::readFile;
 using tesmoro::testing::RecordingJobHost;
-using tesmoro::testing::TempFolder;
-using tesmoro::testing::writeFile;
 
 // Every segment of these starts at a whole multiple of the length: seconds 0 or a
 // divisor of 60, and 2:45, whose limits carry seconds into minutes.

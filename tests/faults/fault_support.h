@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "tests/support/byte_files.h"
+#include "tests/support/file_locks.h"
 #include "tests/support/program_folder.h"
 #include "tests/support/same_bytes.h"
 
@@ -25,10 +26,14 @@ using tesmoro::testing::kProgramName;
 using tesmoro::testing::Launch;
 using tesmoro::testing::ProcessResult;
 using tesmoro::testing::ProgramFolder;
+using tesmoro::testing::readFile;
 using tesmoro::testing::runProgram;
 using tesmoro::testing::sameBytes;
+using tesmoro::testing::someoneWaitsFor;
 using tesmoro::testing::StartGate;
 using tesmoro::testing::startProgram;
+using tesmoro::testing::TempFolder;
+using tesmoro::testing::writeFile;
 
 // Four entries over three segments of two minutes (-M 2) after a title line, in GBK.
 inline constexpr std::string_view kLyrics =

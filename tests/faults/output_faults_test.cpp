@@ -24,8 +24,6 @@ namespace tesmoro::faults {
 namespace {
 
 namespace fs = std::filesystem;
-using tesmoro::testing::readFile;
-using tesmoro::testing::writeFile;
 
 using OutputFaults = ProgramFolder;
 

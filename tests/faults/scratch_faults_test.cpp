@@ -12,7 +12,6 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <set>
 #include <string>
@@ -26,8 +25,6 @@ namespace tesmoro::faults {
 namespace {
 
 namespace fs = std::filesystem;
-using tesmoro::testing::readFile;
-using tesmoro::testing::writeFile;
 
 using ScratchFaults = ProgramFolder;
 
@@ -214,20 +211,6 @@ TEST_F(ScratchFaults, PlantedNameFailsAtOnceAndItsTargetStaysUntouched) {
         }
         expectInputUnchanged();
     }
-}
-
-/// True once /proc/locks shows someone waiting for a lock on `file`.
-bool someoneWaitsFor(const fs::path& file) {
-    struct stat status {};
-    if (::stat(file.c_str(), &status) != 0)
-        return false;
-    const std::string inode = ":" + std::to_string(status.st_ino) + " ";
-    std::ifstream locks("/proc/locks");
-    for (std::string line; std::getline(locks, line);) {
-        if (line.find("->") != std::string::npos && line.find(inode) != std::string::npos)
-            return true;
-    }
-    return false;
 }
 
 // A program folder that may be written but not read (0333) cannot be opened, so the
