@@ -1,9 +1,6 @@
 #include "engine/split_job.h"
 
-#include <cerrno>
 #include <cmath>
-#include <exception>
-#include <system_error>
 
 #include "engine/entry_order.h"
 #include "engine/entry_reload.h"
