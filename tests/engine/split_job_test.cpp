@@ -265,6 +265,27 @@ TEST_F(SplitJobTest, LoneBracketLineFailsAndKeepsEarlierRecords) {
     EXPECT_TRUE(outputNames().empty());
 }
 
+struct FreshSplit {
+    JobOutcome outcome;
+    std::vector<RecordingJobHost::Message> messages;
+    std::string inputPath;
+};
+
+// Splits `input` (the file's bytes) in a fresh folder of its own, into two-minute
+// files in out/, with the scratch files beside the input.
+FreshSplit splitInAFreshFolder(const std::string& input) {
+    TempFolder folder;
+    std::filesystem::create_directory(folder / "out");
+    writeFile(folder / "in.lrc", input);
+    RecordingJobHost host(folder.path());
+    const SplitSettings settings{
+        (folder / "in.lrc").string(), folder.folderText() + "out/", "p", "0", "2", "0"};
+    auto table = std::make_unique<EntryTable>();
+    std::int16_t segmentNumber = 1;
+    const JobOutcome outcome = SplitJob(host).run(settings, *table, segmentNumber);
+    return {outcome, host.messages, settings.inputPath};
+}
+
 TEST_F(SplitJobTest, FieldsThatAreNoNumbersFailOnReload) {
     struct Case {
         const char* name;
@@ -279,16 +300,8 @@ TEST_F(SplitJobTest, FieldsThatAreNoNumbersFailOnReload) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TempFolder folder;
-        std::filesystem::create_directory(folder / "out");
-        writeFile(folder / "in.lrc", c.input);
-        RecordingJobHost host(folder.path());
-        SplitSettings settings{
-            (folder / "in.lrc").string(), folder.folderText() + "out/", "p", "0", "2", "0"};
-        auto table = std::make_unique<EntryTable>();
-        std::int16_t segmentNumber = 1;
-        const JobOutcome outcome = SplitJob(host).run(settings, *table, segmentNumber);
-        EXPECT_EQ(outcome, c.fails ? JobOutcome::Failed : JobOutcome::Completed);
+        EXPECT_EQ(splitInAFreshFolder(c.input).outcome,
+                  c.fails ? JobOutcome::Failed : JobOutcome::Completed);
     }
 }
 
@@ -322,20 +335,13 @@ TEST_F(SplitJobTest, FailuresNameTheInputAndItsLine) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TempFolder folder;
-        std::filesystem::create_directory(folder / "out");
-        writeFile(folder / "in.lrc", c.input);
-        RecordingJobHost host(folder.path());
-        SplitSettings settings{
-            (folder / "in.lrc").string(), folder.folderText() + "out/", "p", "0", "2", "0"};
-        auto table = std::make_unique<EntryTable>();
-        std::int16_t segmentNumber = 1;
-        EXPECT_EQ(SplitJob(host).run(settings, *table, segmentNumber), JobOutcome::Failed);
-        ASSERT_EQ(host.messages.size(), 1u);
-        ASSERT_TRUE(host.messages[0].failure.has_value());
-        const FailureFacts& facts = *host.messages[0].failure;
+        const FreshSplit split = splitInAFreshFolder(c.input);
+        EXPECT_EQ(split.outcome, JobOutcome::Failed);
+        ASSERT_EQ(split.messages.size(), 1u);
+        ASSERT_TRUE(split.messages[0].failure.has_value());
+        const FailureFacts& facts = *split.messages[0].failure;
         EXPECT_EQ(facts.kind, c.facts.kind);
-        EXPECT_EQ(facts.path, settings.inputPath);
+        EXPECT_EQ(facts.path, split.inputPath);
         EXPECT_EQ(facts.line, c.facts.line);
         EXPECT_EQ(facts.field, c.facts.field);
         EXPECT_EQ(facts.value, c.facts.value);
