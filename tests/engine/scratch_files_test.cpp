@@ -1,13 +1,10 @@
 #include "engine/scratch_files.h"
 
 #include <gtest/gtest.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
@@ -15,12 +12,14 @@
 
 #include "tests/support/byte_files.h"
 #include "tests/support/file_locks.h"
+#include "tests/support/socket_file.h"
 #include "tests/support/temp_folder.h"
 
 namespace tesmoro {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::makeSocket;
 using testing::readFile;
 using testing::someoneWaitsFor;
 using testing::TempFolder;
@@ -117,17 +116,6 @@ std::optional<FailureFacts> failureOf(const std::function<void()>& make) {
         return failure.facts();
     }
     return std::nullopt;
-}
-
-void makeSocket(const fs::path& path) {
-    const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    ASSERT_GE(socket, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    ASSERT_LT(path.string().size(), sizeof address.sun_path);
-    std::strcpy(address.sun_path, path.c_str());
-    ASSERT_EQ(::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-    ::close(socket);
 }
 
 class ScratchFilesTest : public ::testing::Test {

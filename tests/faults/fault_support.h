@@ -8,6 +8,7 @@
 #include "tests/support/file_locks.h"
 #include "tests/support/program_folder.h"
 #include "tests/support/same_bytes.h"
+#include "tests/support/socket_file.h"
 
 namespace tesmoro::faults {
 
@@ -24,6 +25,7 @@ using tesmoro::testing::kNobody;
 using tesmoro::testing::kNoNames;
 using tesmoro::testing::kProgramName;
 using tesmoro::testing::Launch;
+using tesmoro::testing::makeSocket;
 using tesmoro::testing::ProcessResult;
 using tesmoro::testing::ProgramFolder;
 using tesmoro::testing::readFile;

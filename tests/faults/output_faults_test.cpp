@@ -4,12 +4,9 @@
 // Files already written stay complete, the scratch files keep every entry, and the
 // input never changes.
 #include <fcntl.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -186,15 +183,7 @@ TEST_F(OutputFaults, FifoOrSocketAtAnOutputNameFailsAtOnce) {
         const fs::path pipe = out() / c.at;
         int reader = -1;
         if (c.socket) {
-            const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
-            ASSERT_GE(socket, 0);
-            sockaddr_un address{};
-            address.sun_family = AF_UNIX;
-            ASSERT_LT(pipe.string().size(), sizeof address.sun_path);
-            std::strcpy(address.sun_path, pipe.c_str());
-            ASSERT_EQ(::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address),
-                      0);
-            ::close(socket);
+            ASSERT_NO_FATAL_FAILURE(makeSocket(pipe));
         } else {
             ASSERT_EQ(::mkfifo(pipe.c_str(), 0666), 0);
             if (c.reader) {

@@ -4,13 +4,10 @@
 // written but not read.
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -126,17 +123,6 @@ TEST_F(ScratchFaults, InputThatIsAScratchFileIsNeverTruncated) {
         EXPECT_EQ(outputNames(), kNoNames);
         expectInputUnchanged();
     }
-}
-
-void makeSocket(const fs::path& path) {
-    const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    ASSERT_GE(socket, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    ASSERT_LT(path.string().size(), sizeof address.sun_path);
-    std::strcpy(address.sun_path, path.c_str());
-    ASSERT_EQ(::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-    ::close(socket);
 }
 
 enum class Planted { LinkToFile, DanglingLink, Fifo, Socket };
