@@ -37,12 +37,10 @@ void FailureDetailTest::wordsEachFailure_data() {
     const QString in = QStringLiteral("/歌词/晚风.lrc");
     const QString out = QStringLiteral("/歌词/out/晚风1.lrc");
     const TagField none = TagField::None;
-    QTest::newRow("input missing")
-        << FailureKind::OpenInput << in << 0 << ENOENT << none << ""
-        << "无法打开“/歌词/晚风.lrc”：文件或文件夹不存在";
-    QTest::newRow("input not readable")
-        << FailureKind::OpenInput << in << 0 << EACCES << none << ""
-        << "无法打开“/歌词/晚风.lrc”：没有访问权限";
+    QTest::newRow("input missing") << FailureKind::OpenInput << in << 0 << ENOENT << none << ""
+                                   << "无法打开“/歌词/晚风.lrc”：文件或文件夹不存在";
+    QTest::newRow("input not readable") << FailureKind::OpenInput << in << 0 << EACCES << none << ""
+                                        << "无法打开“/歌词/晚风.lrc”：没有访问权限";
     QTest::newRow("input is a folder")
         << FailureKind::InputNotAFile << QStringLiteral("/歌词") << 0 << 0 << none << ""
         << "无法读取“/歌词”：不是普通文件";
@@ -58,19 +56,17 @@ void FailureDetailTest::wordsEachFailure_data() {
     QTest::newRow("disk full") << FailureKind::WriteFile << out << 0 << ENOSPC << none << ""
                                << "无法写入“/歌词/out/晚风1.lrc”：磁盘已满";
     QTest::newRow("scratch file stays")
-        << FailureKind::DeleteFile << QStringLiteral("/tmp/lrccon2.tmp") << 0 << EROFS << none
-        << "" << "无法删除“/tmp/lrccon2.tmp”：文件系统是只读的";
+        << FailureKind::DeleteFile << QStringLiteral("/tmp/lrccon2.tmp") << 0 << EROFS << none << ""
+        << "无法删除“/tmp/lrccon2.tmp”：文件系统是只读的";
     QTest::newRow("link at an output name")
         << FailureKind::SpecialFile << out << 0 << 0 << none << ""
         << "无法写入“/歌词/out/晚风1.lrc”：该名称是符号链接、命名管道或套接字";
-    QTest::newRow("output is the input")
-        << FailureKind::OutputIsInput << in << 0 << 0 << none << ""
-        << "无法创建“/歌词/晚风.lrc”：它就是输入文件";
+    QTest::newRow("output is the input") << FailureKind::OutputIsInput << in << 0 << 0 << none << ""
+                                         << "无法创建“/歌词/晚风.lrc”：它就是输入文件";
     QTest::newRow("lone bracket") << FailureKind::LoneBracket << in << 3 << 0 << none << ""
                                   << "“/歌词/晚风.lrc”第 3 行：该行只有一个“[”";
-    QTest::newRow("no text start")
-        << FailureKind::NoTextStart << in << 1 << 0 << none << ""
-        << "“/歌词/晚风.lrc”第 1 行：时间标签行找不到歌词文本的开头";
+    QTest::newRow("no text start") << FailureKind::NoTextStart << in << 1 << 0 << none << ""
+                                   << "“/歌词/晚风.lrc”第 1 行：时间标签行找不到歌词文本的开头";
     QTest::newRow("seconds not a number")
         << FailureKind::NotANumber << in << 412 << 0 << TagField::Seconds << "ru"
         << "“/歌词/晚风.lrc”第 412 行：时间标签的秒数“ru”不是数字";
@@ -82,12 +78,12 @@ void FailureDetailTest::wordsEachFailure_data() {
         << "“/歌词/晚风.lrc”第 2 行：时间标签的分钟数“99999”超出 -32768 到 32767 的范围";
     QTest::newRow("entry 5001") << FailureKind::TooManyEntries << in << 5001 << 0 << none << ""
                                 << "“/歌词/晚风.lrc”第 5001 行：时间标签超过 5000 个";
-    QTest::newRow("ill-formed UTF-16")
-        << FailureKind::IllFormedUtf16 << in << 9 << 0 << none << ""
-        << "“/歌词/晚风.lrc”第 9 行：UTF-16 编码有误";
+    QTest::newRow("ill-formed UTF-16") << FailureKind::IllFormedUtf16 << in << 9 << 0 << none << ""
+                                       << "“/歌词/晚风.lrc”第 9 行：UTF-16 编码有误";
     QTest::newRow("output numbers used up")
-        << FailureKind::TooManyFiles << QStringLiteral("/歌词/out/晚风32768.lrc") << 0 << 0
-        << none << "" << "32767 个输出文件编号已用完，无法创建“/歌词/out/晚风32768.lrc”";
+        << FailureKind::TooManyFiles << QStringLiteral("/歌词/out/晚风32768.lrc") << 0 << 0 << none
+        << ""
+        << "32767 个输出文件编号已用完，无法创建“/歌词/out/晚风32768.lrc”";
 }
 
 void FailureDetailTest::wordsEachFailure() {
