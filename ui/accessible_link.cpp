@@ -10,8 +10,7 @@ namespace {
 
 class AccessibleLink : public QAccessibleWidget {
 public:
-    explicit AccessibleLink(ClickableLabel* label)
-        : QAccessibleWidget(label, QAccessible::Link) {}
+    explicit AccessibleLink(ClickableLabel* label) : QAccessibleWidget(label, QAccessible::Link) {}
 
     QString text(QAccessible::Text t) const override {
         switch (t) {

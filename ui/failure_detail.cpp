@@ -94,13 +94,13 @@ QString describeFailure(const FailureFacts& facts) {
         case FailureKind::NoTextStart:
             return atLine(facts, QStringLiteral("时间标签行找不到歌词文本的开头"));
         case FailureKind::NotANumber:
-            return atLine(facts, QStringLiteral("时间标签的%1“%2”不是数字")
-                                     .arg(fieldName(facts.field),
-                                          QString::fromStdString(facts.value)));
+            return atLine(facts,
+                          QStringLiteral("时间标签的%1“%2”不是数字")
+                              .arg(fieldName(facts.field), QString::fromStdString(facts.value)));
         case FailureKind::OutOfRange:
-            return atLine(facts, QStringLiteral("时间标签的%1“%2”超出 -32768 到 32767 的范围")
-                                     .arg(fieldName(facts.field),
-                                          QString::fromStdString(facts.value)));
+            return atLine(facts,
+                          QStringLiteral("时间标签的%1“%2”超出 -32768 到 32767 的范围")
+                              .arg(fieldName(facts.field), QString::fromStdString(facts.value)));
         case FailureKind::TooManyEntries:
             return atLine(facts, QStringLiteral("时间标签超过 %1 个")
                                      .arg(static_cast<qulonglong>(EntryTable::kCapacity)));

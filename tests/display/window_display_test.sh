@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Drives the built window program on an X server of its own (Xvfb) with xdotool's
 # keyboard and mouse, as a person would: a completed split, a start refused for an
-# empty prefix, and the three link labels with a recording stand-in for xdg-open.
+# empty prefix, the three link labels with a recording stand-in for xdg-open, and
+# what a screen reader hears of both windows, read back through AT-SPI.
 # Every step waits for its window, process or file with a deadline.
 #
 # Usage: window_display_test.sh TESMORO_BINARY HOME_PAGE_URL SUPPORT_MAIL
@@ -39,9 +40,13 @@ mkdir "$XDG_CACHE_HOME"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 pid=
 scenario=
+bus_pid=
 cleanup() {
     if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
         kill "$pid" 2>/dev/null || true
+    fi
+    if [ -n "$bus_pid" ]; then
+        kill "$bus_pid" 2>/dev/null || true
     fi
     rm -rf "$work"
 }
@@ -152,6 +157,7 @@ click_control() {
 place_TxtNamePrefix=(1440 2740 4335 375)
 place_CmdStart=(840 4350 1215 495)
 place_CmdExit=(3960 4350 1215 495)
+place_Command1=(2400 4350 1215 495)
 place_LblEmail=(2280 5040 3495 255)
 place_LblCopyright=(2280 5400 3495 255)
 place_LblAD=(2040 5760 3735 255)
@@ -267,6 +273,49 @@ cmp "$links" "$work/expected" >&2 || fail "xdg-open was given other addresses th
 kill -0 "$pid" 2>/dev/null || fail "the program ended after the links"
 click_control "$main" "${place_CmdExit[@]}"
 wait_exit
+
+echo "-- what assistive tools hear"
+# A session bus of our own; the accessibility bus and its registry start on it by
+# D-Bus activation when the program asks for them. Qt's bridge is switched on
+# without a screen reader running.
+bus_address=$(dbus-daemon --session --fork --print-address=1 --print-pid=3 3>"$work/bus.pid")
+bus_pid=$(cat "$work/bus.pid")
+DBUS_SESSION_BUS_ADDRESS=$bus_address QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 \
+    start_program accessible
+main=$(find_window '^Tesmoro 0\.1$')
+[ -n "$main" ] || fail "the main window did not appear"
+measure_window "$main"
+click_control "$main" "${place_Command1[@]}"
+[ -n "$(find_window '^关于 Tesmoro$')" ] || fail "the About window did not appear"
+DBUS_SESSION_BUS_ADDRESS=$bus_address /usr/bin/python3 "$(dirname "$0")/accessible_tree.py" \
+    Tesmoro "$limit" >"$work/accessible-tree" || fail "cannot read the program through AT-SPI"
+# Role, name and description of each object; links also need their press action.
+cut -d'|' -f1-3 "$work/accessible-tree" >"$work/accessible-names"
+while IFS= read -r expected; do
+    grep -qxF "$expected" "$work/accessible-names" ||
+        fail "AT-SPI does not show '$expected'; it shows:
+$(cat "$work/accessible-tree")"
+done <<NAMES
+text|LRC文件输入|
+text|输出文件路径|
+text|文件名前缀|
+text|小时|
+text|分|
+text|秒|
+push button|浏览...|选择LRC歌词文件
+push button|浏览...|选择输出文件夹
+link|技术支持 E-mail: $support_mail|mailto:$support_mail
+link|Copyright (C) Velkarn|$home_url
+link|更多歌词、字幕工具 尽在Velkarn下载中心|$site_root/download.htm
+image|Tesmoro|
+NAMES
+[ "$(grep -c '^link|.*|Press$' "$work/accessible-tree")" -eq 3 ] ||
+    fail "the links do not each offer a press action"
+echo "   read back through AT-SPI:"
+sed 's/^/   /' "$work/accessible-tree"
+kill "$pid"
+wait "$pid" 2>/dev/null || true
+pid=
 
 scenario=
 echo "-- window display checks passed"
