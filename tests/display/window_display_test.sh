@@ -158,6 +158,7 @@ place_TxtNamePrefix=(1440 2740 4335 375)
 place_CmdStart=(840 4350 1215 495)
 place_CmdExit=(3960 4350 1215 495)
 place_Command1=(2400 4350 1215 495)
+place_CmdFile1=(4800 1200 975 375)
 place_LblEmail=(2280 5040 3495 255)
 place_LblCopyright=(2280 5400 3495 255)
 place_LblAD=(2040 5760 3735 255)
@@ -273,6 +274,49 @@ cmp "$links" "$work/expected" >&2 || fail "xdg-open was given other addresses th
 kill -0 "$pid" 2>/dev/null || fail "the program ended after the links"
 click_control "$main" "${place_CmdExit[@]}"
 wait_exit
+
+# Qt's own open dialog, and GTK's where Qt's GTK theme is installed: a full path typed
+# into the name field and Enter give that file, which the split then reads.
+themes=(none)
+qt_plugins=$(qtpaths6 --query QT_INSTALL_PLUGINS 2>/dev/null || true)
+if [ -n "$qt_plugins" ] && [ -e "$qt_plugins/platformthemes/libqgtk3.so" ]; then
+    themes+=(gtk3)
+fi
+for theme in "${themes[@]}"; do
+    echo "-- a typed path in the open dialog ($theme theme)"
+    if [ "$theme" = gtk3 ]; then
+        QT_QPA_PLATFORMTHEME=gtk3 start_program "typed-$theme"
+    else
+        start_program "typed-$theme"
+    fi
+    data="$work/typed-$theme/data"
+    printf '%b' "$song" >"$data/typed.lrc"
+    main=$(find_window '^Tesmoro 0\.1$')
+    [ -n "$main" ] || fail "the main window did not appear"
+    measure_window "$main"
+    click_control "$main" "${place_CmdFile1[@]}"
+    dialog=$(find_window '^打开$')
+    [ -n "$dialog" ] || fail "the open dialog did not appear"
+    # Qt's dialog is focused by hand, as nobody else does it here. GTK's chooser is a
+    # window of its own beside an empty Qt stand-in of the same title, and takes the
+    # keyboard itself; its location field opens at the first "/". Both need a moment
+    # before the keys count, and GTK's completion a moment before Enter.
+    if [ "$theme" = none ]; then
+        focus_window "$dialog"
+    fi
+    sleep 1
+    xdotool type --delay 30 "$data/typed.lrc"
+    sleep 1
+    xdotool key Return
+    wait_window_gone '^打开$'
+    click_control "$main" "${place_CmdStart[@]}"
+    box=$(find_window '^Tesmoro$')
+    [ -n "$box" ] || fail "no message box after pressing start"
+    focus_window "$box"
+    xdotool key Return
+    wait_exit
+    [ -f "$data/typed1.lrc" ] || fail "the typed file was not the one split: $(ls -A "$data")"
+done
 
 echo "-- what assistive tools hear"
 # A session bus of our own; the accessibility bus and its registry start on it by
