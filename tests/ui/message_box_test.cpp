@@ -26,11 +26,11 @@ void MessageBoxTest::showsTextDetailAndOneButton_data() {
     QTest::addColumn<QString>("detail");
 
     const QString longFolder = QStringLiteral("/") + QString(300, QLatin1Char('d'));
-    QTest::newRow("short refusal") << int(MessageKind::Warning) << "分" << "";
+    QTest::newRow("short refusal") << int(MessageKind::Warning) << "分"
+                                   << "";
     QTest::newRow("completion") << int(MessageKind::Information) << messages::kJobCompleted << "";
-    QTest::newRow("failure with a path")
-        << int(MessageKind::Warning) << messages::kJobFailed
-        << "无法创建“/music/out/song1.lrc”：文件或文件夹不存在";
+    QTest::newRow("failure with a path") << int(MessageKind::Warning) << messages::kJobFailed
+                                         << "无法创建“/music/out/song1.lrc”：文件或文件夹不存在";
     QTest::newRow("failure with a path longer than the screen")
         << int(MessageKind::Warning) << messages::kJobFailed
         << QStringLiteral("无法创建“%1/song1.lrc”：文件或文件夹不存在").arg(longFolder);
@@ -47,8 +47,8 @@ void MessageBoxTest::showsTextDetailAndOneButton() {
 
     QCOMPARE(box->windowTitle(), QStringLiteral("Tesmoro"));
     QCOMPARE(box->text(), text);
-    QCOMPARE(box->icon(),
-             MessageKind(kind) == MessageKind::Warning ? QMessageBox::Warning : QMessageBox::Information);
+    QCOMPARE(box->icon(), MessageKind(kind) == MessageKind::Warning ? QMessageBox::Warning
+                                                                    : QMessageBox::Information);
     QCOMPARE(box->buttons().size(), 1);
     QCOMPARE(box->standardButton(box->buttons().first()), QMessageBox::Ok);
     QVERIFY(box->width() >= kMessageBoxMinimumWidth);

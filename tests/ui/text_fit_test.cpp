@@ -33,12 +33,16 @@ int room(QWidget* control) {
         QStyleOptionButton option;
         option.initFrom(button);
         option.text = button->text();
-        return button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button).width();
+        return button->style()
+            ->subElementRect(QStyle::SE_PushButtonContents, &option, button)
+            .width();
     }
     if (auto* box = qobject_cast<QLineEdit*>(control)) {
         QStyleOptionFrame option;
         option.initFrom(box);
-        option.lineWidth = box->hasFrame() ? box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, box) : 0;
+        option.lineWidth =
+            box->hasFrame() ? box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, box)
+                            : 0;
         const QMargins margins = box->textMargins();
         return box->style()->subElementRect(QStyle::SE_LineEditContents, &option, box).width() -
                margins.left() - margins.right();
@@ -93,9 +97,9 @@ void TextFitTest::initTestCase() {
     m_main->setAttribute(Qt::WA_DeleteOnClose, false);
     m_about = std::make_unique<AboutWindow>(*m_platform);
     m_dedication = std::make_unique<AboutWindow>(*m_platform);
-    for (QWidget* window : {static_cast<QWidget*>(m_main.get()),
-                            static_cast<QWidget*>(m_about.get()),
-                            static_cast<QWidget*>(m_dedication.get())}) {
+    for (QWidget* window :
+         {static_cast<QWidget*>(m_main.get()), static_cast<QWidget*>(m_about.get()),
+          static_cast<QWidget*>(m_dedication.get())}) {
         window->setAttribute(Qt::WA_DeleteOnClose, false);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
@@ -115,10 +119,12 @@ void TextFitTest::everyTextFitsItsControl_data() {
     QTest::addColumn<QString>("window");  // "main", "about" or "dedication"
     QTest::addColumn<QString>("control");
     for (const test::ControlPlace& c : test::kMainPlaces)
-        QTest::newRow(qPrintable(QStringLiteral("main ") + QLatin1String(c.name))) << "main" << c.name;
+        QTest::newRow(qPrintable(QStringLiteral("main ") + QLatin1String(c.name)))
+            << "main" << c.name;
     for (const test::ControlPlace& c : test::kAboutPlaces) {
         if (QLatin1String(c.name) != QLatin1String("picIcon"))
-            QTest::newRow(qPrintable(QStringLiteral("about ") + QLatin1String(c.name))) << "about" << c.name;
+            QTest::newRow(qPrintable(QStringLiteral("about ") + QLatin1String(c.name)))
+                << "about" << c.name;
     }
     QTest::newRow("about LblThanks with the dedication") << "dedication"
                                                          << "LblThanks";

@@ -30,8 +30,8 @@ void WindowPlacementTest::centresTheFrame_data() {
     QTest::newRow("taller than the screen") << mainFrame << QRect(0, 0, 512, 384) << QPoint(55, 0);
     QTest::newRow("larger both ways, below a panel")
         << mainFrame << QRect(0, 20, 300, 300) << QPoint(0, 20);
-    QTest::newRow("exactly the screen") << QSize(300, 200) << QRect(10, 10, 300, 200)
-                                        << QPoint(10, 10);
+    QTest::newRow("exactly the screen")
+        << QSize(300, 200) << QRect(10, 10, 300, 200) << QPoint(10, 10);
 }
 
 void WindowPlacementTest::centresTheFrame() {
