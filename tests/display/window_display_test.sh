@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Drives the built window program on an X server of its own (Xvfb) with xdotool's
 # keyboard and mouse, as a person would: a completed split, a start refused for an
-# empty prefix, the three link labels with a recording stand-in for xdg-open, and
-# what a screen reader hears of both windows, read back through AT-SPI.
+# empty prefix, the three link labels with a recording stand-in for xdg-open, a path
+# typed into the open dialog, what a screen reader hears of both windows (read back
+# through AT-SPI), and where both windows land under a window manager.
 # Every step waits for its window, process or file with a deadline.
 #
 # Usage: window_display_test.sh TESMORO_BINARY HOME_PAGE_URL SUPPORT_MAIL
@@ -41,7 +42,11 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 pid=
 scenario=
 bus_pid=
+wm_pid=
 cleanup() {
+    if [ -n "$wm_pid" ]; then
+        kill "$wm_pid" 2>/dev/null || true
+    fi
     if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
         kill "$pid" 2>/dev/null || true
     fi
@@ -360,6 +365,71 @@ sed 's/^/   /' "$work/accessible-tree"
 kill "$pid"
 wait "$pid" 2>/dev/null || true
 pid=
+
+# Under a window manager the frame is known only once the window is framed; the
+# window must then sit with its frame centred, its title bar inside the screen.
+# Prints "left top width height" of the frame around window $1.
+frame_of() {
+    local x y w h extents
+    x=$(xwininfo -id "$1" | sed -n 's/^ *Absolute upper-left X: *//p')
+    y=$(xwininfo -id "$1" | sed -n 's/^ *Absolute upper-left Y: *//p')
+    w=$(xwininfo -id "$1" | sed -n 's/^ *Width: *//p')
+    h=$(xwininfo -id "$1" | sed -n 's/^ *Height: *//p')
+    extents=$(xprop -id "$1" _NET_FRAME_EXTENTS | sed -n 's/.*= *//p' | tr -d ,)
+    [ -n "$extents" ] || extents="0 0 0 0"
+    read -r l r t b <<<"$extents"
+    echo "$((x - l)) $((y - t)) $((w + l + r)) $((h + t + b))"
+}
+
+# Waits until the frame of window $1 is centred on the 1024 x 768 screen, to a pixel,
+# except that a frame taller than the screen starts at its top.
+wait_centred() {
+    local deadline=$((SECONDS + limit)) left top width height want_left want_top
+    while :; do
+        read -r left top width height <<<"$(frame_of "$1")"
+        want_left=$(((1024 - width) / 2))
+        want_top=$(((768 - height) / 2))
+        [ "$want_top" -ge 0 ] || want_top=0
+        if [ $((left - want_left)) -ge -1 ] && [ $((left - want_left)) -le 1 ] &&
+            [ $((top - want_top)) -ge -1 ] && [ $((top - want_top)) -le 1 ]; then
+            echo "   $2: frame ${width}x${height} at $left,$top"
+            return
+        fi
+        [ "$SECONDS" -lt "$deadline" ] ||
+            fail "$2: frame ${width}x${height} at $left,$top, not centred at $want_left,$want_top"
+        sleep 0.1
+    done
+}
+
+if command -v openbox >/dev/null 2>&1; then
+    echo "-- placement under a window manager"
+    openbox --sm-disable >/dev/null 2>&1 &
+    wm_pid=$!
+    # The manager owns the screen once it has set its check window on the root.
+    deadline=$((SECONDS + limit))
+    until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
+        [ "$SECONDS" -lt "$deadline" ] || fail "the window manager did not start"
+        sleep 0.1
+    done
+    for scale in 1 2; do
+        QT_SCALE_FACTOR=$scale start_program "placement-$scale"
+        main=$(find_window '^Tesmoro 0\.1$')
+        [ -n "$main" ] || fail "the main window did not appear"
+        wait_centred "$main" "main window at scale $scale"
+        measure_window "$main"
+        click_control "$main" "${place_Command1[@]}"
+        about=$(find_window '^关于 Tesmoro$')
+        [ -n "$about" ] || fail "the About window did not appear"
+        wait_centred "$about" "About window at scale $scale"
+        kill "$pid"
+        wait "$pid" 2>/dev/null || true
+        pid=
+    done
+    kill "$wm_pid"
+    wm_pid=
+else
+    echo "-- no openbox: placement under a window manager not checked"
+fi
 
 scenario=
 echo "-- window display checks passed"
