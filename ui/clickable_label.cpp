@@ -79,14 +79,14 @@ void ClickableLabel::paintEvent(QPaintEvent* event) {
     const QStringList lines = text().split(QLatin1Char('\r'));
     const int inset = margin();
     const QRect area = contentsRect().adjusted(inset, inset, -inset, -inset);
-    const int spacing = fontMetrics().lineSpacing();
-    const int step =
-        std::min(spacing, std::max(1, (area.height() - fontMetrics().height()) /
-                                          std::max(1, static_cast<int>(lines.size()) - 1)));
+    const int height = fontMetrics().height();
+    const qreal gaps = std::max<qreal>(1, static_cast<qreal>(lines.size() - 1));
+    const qreal step = std::min<qreal>(fontMetrics().lineSpacing(),
+                                       std::max<qreal>(1, (area.height() - height) / gaps));
     const int flags = int(QStyle::visualAlignment(layoutDirection(), alignment()));
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QRect lineArea(area.left(), area.top() + static_cast<int>(i) * step, area.width(),
-                             fontMetrics().height());
+        const QRect lineArea(area.left(), area.top() + qRound(static_cast<qreal>(i) * step),
+                             area.width(), height);
         style()->drawItemText(&painter, lineArea, flags, palette(), isEnabled(), lines[i],
                               foregroundRole());
     }
