@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QGridLayout>
+#include <QLabel>
 #include <QMessageBox>
 #include <QSpacerItem>
 #include <QTextBoundaryFinder>
@@ -44,9 +45,15 @@ std::unique_ptr<QMessageBox> makeMessageBox(QWidget* parent, MessageKind kind, c
         kind == MessageKind::Warning ? QMessageBox::Warning : QMessageBox::Information;
     auto box = std::make_unique<QMessageBox>(icon, QString::fromUtf8(messages::kProgramTitle), text,
                                              QMessageBox::Ok, parent);
+    // Both texts are plain: a file name such as "<b>a</b>.lrc" is shown as it is, not
+    // read as markup. The box sets the format of its main text only, so the detail's
+    // label (named by Qt) gets it here.
     box->setTextFormat(Qt::PlainText);
-    if (!detail.isEmpty())
+    if (!detail.isEmpty()) {
         box->setInformativeText(breakableAnywhere(detail));
+        if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+            label->setTextFormat(Qt::PlainText);
+    }
     // The box fixes its own size from its layout whenever it is shown, so a minimum
     // width set on the box itself is lost; a spacer across the grid is kept.
     if (auto* grid = qobject_cast<QGridLayout*>(box->layout())) {

@@ -34,6 +34,9 @@ void MessageBoxTest::showsTextDetailAndOneButton_data() {
     QTest::newRow("failure with a path longer than the screen")
         << int(MessageKind::Warning) << messages::kJobFailed
         << QStringLiteral("无法创建“%1/song1.lrc”：文件或文件夹不存在").arg(longFolder);
+    QTest::newRow("failure with markup in a file name")
+        << int(MessageKind::Warning) << messages::kJobFailed
+        << "无法打开“/music/<b>晚风</b>.lrc”：文件或文件夹不存在";
 }
 
 void MessageBoxTest::showsTextDetailAndOneButton() {
@@ -65,6 +68,8 @@ void MessageBoxTest::showsTextDetailAndOneButton() {
     QVERIFY(label != nullptr);
     QVERIFY(label->geometry().right() < box->width());
     QVERIFY(label->heightForWidth(label->width()) <= label->height());
+    // A file name is shown as it is, never read as markup.
+    QCOMPARE(label->textFormat(), Qt::PlainText);
 }
 
 QTEST_MAIN(MessageBoxTest)
