@@ -117,9 +117,8 @@ void MainWindow::buildControls() {
         return label;
     };
     // The links are white on the field at the bottom, right-aligned, and keep the
-    // ordinary pointer and no underline.
-    // A text longer than its box (a build may set a longer address) grows the label to
-    // the left, as far as the other labels' left margin.
+    // ordinary pointer and no underline. A text longer than its box (a build may set a
+    // longer address) grows the label to the left, as far as the labels' left margin.
     const auto addLink = [this, placeLabel](const char* name, const QString& text,
                                             const Twips& place, const QUrl& target) {
         auto* label = new ClickableLabel(text, this, target);
