@@ -46,9 +46,15 @@ if(TESMORO_INSTALLS_WINDOW)
     # Qt loads its platform plugin at run time, so dpkg-shlibdeps cannot see it, and
     # Debian's Qt only recommends it: without it the window cannot open at all.
     set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
-    # A Chinese font for the interface texts, and Qt's own Chinese texts for the
-    # buttons of its message boxes.
-    set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wqy-microhei | fonts-noto-cjk, qt6-translations-l10n")
+    # Chinese fonts for the interface texts: a sans with narrow Latin letters for the
+    # controls that name no font, and a song face for those that ask for one; Qt's
+    # own Chinese texts for the buttons of its message boxes; and the GTK theme, with
+    # which GNOME and Xfce users get their desktop's own file and folder choosers.
+    string(JOIN ", " CPACK_DEBIAN_PACKAGE_RECOMMENDS
+        "fonts-wqy-microhei | fonts-noto-cjk"
+        "fonts-arphic-uming | fonts-noto-cjk"
+        "qt6-translations-l10n"
+        "qt6-gtk-platformtheme")
 endif()
 
 include(CPack)

@@ -10,6 +10,7 @@
 #include "ui/pictures.h"
 #include "ui/platform.h"
 #include "ui/site.h"
+#include "ui/window_placement.h"
 
 namespace tesmoro::ui {
 
@@ -59,6 +60,7 @@ AboutWindow::AboutWindow(Platform& platform)
     m_picIcon->setLineWidth(2);
     m_picIcon->setAlignment(Qt::AlignCenter);
     m_picIcon->setPixmap(iconPicture());
+    m_picIcon->setAccessibleName(QStringLiteral("Tesmoro"));
 
     // Labels are opaque in the window's own colour. The title and the thanks are black;
     // the author line keeps the desktop's text colour.
@@ -92,6 +94,8 @@ AboutWindow::AboutWindow(Platform& platform)
     m_cmdReg->setDefault(true);
     setTabOrder(m_cmdOK, m_cmdReg);
     m_cmdOK->setFocus();
+
+    centreOnScreen(this);
 
     connect(m_cmdOK, &QPushButton::clicked, this, &QWidget::close);
     connect(m_cmdReg, &QPushButton::clicked, this,

@@ -4,13 +4,27 @@
 #pragma once
 
 #include <QLabel>
+#include <QUrl>
 
 namespace tesmoro::ui {
 
 class ClickableLabel : public QLabel {
     Q_OBJECT
 public:
-    explicit ClickableLabel(const QString& text, QWidget* parent = nullptr);
+    /// A label with a `linkTarget` is a link: assistive tools see a link with a press
+    /// action and the target as its description.
+    explicit ClickableLabel(const QString& text, QWidget* parent = nullptr,
+                            const QUrl& linkTarget = {});
+
+    QUrl linkTarget() const { return m_linkTarget; }
+
+    /// Lets a one-line text that does not fit show whole: the label first grows to the
+    /// left, keeping its right edge, no further than x = `leftLimit`; then its font
+    /// shrinks until the text fits.
+    void fitTextGrowingLeft(int leftLimit);
+
+    /// Acts as a click does (for assistive tools).
+    void click() { emit clicked(); }
 
 signals:
     void clicked();
@@ -24,6 +38,7 @@ protected:
 
 private:
     bool m_pressed = false;
+    QUrl m_linkTarget;
 };
 
 }  // namespace tesmoro::ui

@@ -1,7 +1,5 @@
 #include "ui/fonts.h"
 
-#include <QStringList>
-
 namespace tesmoro::ui {
 
 namespace {
@@ -10,50 +8,70 @@ const QString kSong = QStringLiteral("宋体");
 const QString kXihei = QStringLiteral("华文细黑");
 
 // Faces of the same kind, best match first: the Windows name in Latin letters, then
-// the serif or sans Chinese faces Debian and other Linux systems ship. Micro Hei comes
-// last for both because it is the one face our setup script installs.
+// the Chinese faces Debian and other Linux systems ship. The setup script installs
+// AR PL UMing (a song face) and WenQuanYi Micro Hei (a sans), which end the lists.
 QStringList fallbacks(FontFace face) {
-    if (face == FontFace::Song) {
-        return {QStringLiteral("SimSun"),
-                QStringLiteral("NSimSun"),
-                QStringLiteral("Noto Serif CJK SC"),
-                QStringLiteral("Source Han Serif SC"),
-                QStringLiteral("AR PL UMing CN"),
-                QStringLiteral("AR PL SungtiL GB"),
-                QStringLiteral("WenQuanYi Zen Hei"),
-                QStringLiteral("WenQuanYi Micro Hei")};
+    switch (face) {
+        case FontFace::Song:
+            return {QStringLiteral("SimSun"),
+                    QStringLiteral("NSimSun"),
+                    QStringLiteral("Noto Serif CJK SC"),
+                    QStringLiteral("Source Han Serif SC"),
+                    QStringLiteral("AR PL UMing CN"),
+                    QStringLiteral("AR PL SungtiL GB"),
+                    QStringLiteral("WenQuanYi Zen Hei"),
+                    QStringLiteral("WenQuanYi Micro Hei")};
+        case FontFace::Xihei:
+            return {QStringLiteral("STXihei"),
+                    QStringLiteral("Noto Sans CJK SC Light"),
+                    QStringLiteral("Source Han Sans SC Light"),
+                    QStringLiteral("Noto Sans CJK SC"),
+                    QStringLiteral("Source Han Sans SC"),
+                    QStringLiteral("WenQuanYi Micro Hei Light"),
+                    QStringLiteral("WenQuanYi Micro Hei")};
+        case FontFace::Plain:
+            break;
     }
-    return {QStringLiteral("STXihei"),
-            QStringLiteral("Noto Sans CJK SC Light"),
-            QStringLiteral("Source Han Sans SC Light"),
-            QStringLiteral("Noto Sans CJK SC"),
-            QStringLiteral("Source Han Sans SC"),
-            QStringLiteral("WenQuanYi Micro Hei Light"),
-            QStringLiteral("WenQuanYi Micro Hei")};
+    // Micro Hei first: its Latin letters are proportional and narrow, so the mail
+    // link's address fits its box; Noto's and Source Han's are wider.
+    return {QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("WenQuanYi Zen Hei"),
+            QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Source Han Sans SC"),
+            QStringLiteral("AR PL UMing CN")};
 }
 
-const QString& faceName(FontFace face) {
-    return face == FontFace::Song ? kSong : kXihei;
+QStringList requestedFamilies(FontFace face) {
+    switch (face) {
+        case FontFace::Song:
+            return QStringList{kSong} + fallbacks(face);
+        case FontFace::Xihei:
+            return QStringList{kXihei} + fallbacks(face);
+        case FontFace::Plain:
+            break;
+    }
+    return fallbacks(face);
 }
 
 }  // namespace
 
 QFont windowFont(FontFace face, qreal points, bool bold) {
     QFont font;
-    font.setFamilies(QStringList{faceName(face)} + fallbacks(face));
+    font.setFamilies(requestedFamilies(face));
     font.setPointSizeF(points);
     font.setWeight(bold ? QFont::Bold : QFont::Normal);
     return font;
 }
 
 QFont defaultWindowFont() {
-    return windowFont(FontFace::Song, 9);
+    return windowFont(FontFace::Plain, 9);
+}
+
+QStringList standInFaces(FontFace face) {
+    return fallbacks(face);
 }
 
 void registerFontSubstitutions() {
-    for (FontFace face : {FontFace::Song, FontFace::Xihei}) {
-        QFont::insertSubstitutions(faceName(face), fallbacks(face));
-    }
+    QFont::insertSubstitutions(kSong, fallbacks(FontFace::Song));
+    QFont::insertSubstitutions(kXihei, fallbacks(FontFace::Xihei));
 }
 
 }  // namespace tesmoro::ui

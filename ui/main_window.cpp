@@ -1,18 +1,18 @@
 #include "ui/main_window.h"
 
 #include <QDir>
-#include <QGuiApplication>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
-#include <QScreen>
 #include <limits>
 #include <utility>
 
 #include "engine/output_naming.h"
 #include "engine/split_job.h"
 #include "ui/about_window.h"
+#include "ui/accessible_link.h"
 #include "ui/clickable_label.h"
 #include "ui/file_drop_filter.h"
 #include "ui/fonts.h"
@@ -21,6 +21,7 @@
 #include "ui/platform.h"
 #include "ui/site.h"
 #include "ui/window_job_host.h"
+#include "ui/window_placement.h"
 
 namespace tesmoro::ui {
 
@@ -65,6 +66,14 @@ void setTextKeepingCaret(QLineEdit* box, const QString& text) {
     box->setCursorPosition(static_cast<int>(codeUnits(text, caret)));
 }
 
+// Where a picker opens: `folder` when it is one, otherwise the home folder. An empty
+// text is no folder (QDir would read it as the current one).
+QString existingFolderOrHome(const QString& folder) {
+    if (!folder.isEmpty() && QFileInfo(folder).isDir())
+        return QDir::toNativeSeparators(QDir(folder).absolutePath());
+    return QDir::toNativeSeparators(QDir::homePath());
+}
+
 }  // namespace
 
 MainWindow::MainWindow(Platform& platform, std::function<std::filesystem::path()> scratchDirectory,
@@ -81,12 +90,10 @@ MainWindow::MainWindow(Platform& platform, std::function<std::filesystem::path()
     setFont(defaultWindowFont());
     setFixedSize(toPixels(main_layout::kClientWidth), toPixels(main_layout::kClientHeight));
 
+    installAccessibleLinks();
     buildControls();
     m_text1->setFocus();
-
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        move(screen->availableGeometry().center() - rect().center());
-    }
+    centreOnScreen(this);
 }
 
 MainWindow::~MainWindow() = default;
@@ -110,16 +117,21 @@ void MainWindow::buildControls() {
         return label;
     };
     // The links are white on the field at the bottom, right-aligned, and keep the
-    // ordinary pointer and no underline.
+    // ordinary pointer and no underline. A text longer than its box (a build may set a
+    // longer address) grows the label to the left, as far as the labels' left margin.
     const auto addLink = [this, placeLabel](const char* name, const QString& text,
-                                            const Twips& place) {
-        auto* label = new ClickableLabel(text, this);
+                                            const Twips& place, const QUrl& target) {
+        auto* label = new ClickableLabel(text, this, target);
         placeLabel(label, name, place, font(), Qt::AlignRight, Qt::white);
+        label->fitTextGrowingLeft(toPixels(main_layout::kLinkLeftLimit));
         return label;
     };
-    const auto addBox = [this](const char* name, const QString& text, const Twips& place) {
+    // Each box carries its label's text as its accessible name.
+    const auto addBox = [this](const char* name, const QString& text, const Twips& place,
+                               const QString& accessibleName) {
         auto* box = new QLineEdit(text, this);
         box->setObjectName(QLatin1String(name));
+        box->setAccessibleName(accessibleName);
         box->setGeometry(toPixels(place));
         box->setMaxLength(std::numeric_limits<int>::max());
         return box;
@@ -138,21 +150,23 @@ void MainWindow::buildControls() {
              windowFont(FontFace::Xihei, 15.75, true), Qt::AlignHCenter, Qt::black);
     addLabel("Label1", QStringLiteral("LRC文件输入"), kLabel1, songFont(), Qt::AlignLeft,
              Qt::black);
-    m_text1 = addBox("Text1", {}, kText1);
+    m_text1 = addBox("Text1", {}, kText1, QStringLiteral("LRC文件输入"));
     m_cmdFile1 = addButton("CmdFile1", QStringLiteral("浏览..."), kCmdFile1);
     addLabel("Label2", QStringLiteral("输出文件路径"), kLabel2, songFont(), Qt::AlignLeft,
              Qt::black);
-    m_txtSavePath = addBox("TxtSavePath", {}, kTxtSavePath);
+    m_txtSavePath = addBox("TxtSavePath", {}, kTxtSavePath, QStringLiteral("输出文件路径"));
     m_cmdSavePath = addButton("CmdSavePath", QStringLiteral("浏览..."), kCmdSavePath);
+    m_cmdFile1->setAccessibleDescription(QStringLiteral("选择LRC歌词文件"));
+    m_cmdSavePath->setAccessibleDescription(QStringLiteral("选择输出文件夹"));
     addLabel("Label3", QStringLiteral("文件名前缀"), kLabel3, songFont(), Qt::AlignLeft, Qt::black);
-    m_txtNamePrefix = addBox("TxtNamePrefix", {}, kTxtNamePrefix);
+    m_txtNamePrefix = addBox("TxtNamePrefix", {}, kTxtNamePrefix, QStringLiteral("文件名前缀"));
     addLabel("LblOpt", QStringLiteral("目标分割时长 （即每段文件的长度）"), kLblOpt, songFont(),
              Qt::AlignLeft, Qt::black);
-    m_txtHour = addBox("TxtHour", QStringLiteral("0"), kTxtHour);
+    m_txtHour = addBox("TxtHour", QStringLiteral("0"), kTxtHour, QStringLiteral("小时"));
     addLabel("LblHour", QStringLiteral("小时"), kLblHour, songFont(), Qt::AlignLeft, Qt::black);
-    m_txtMin = addBox("TxtMin", QStringLiteral("30"), kTxtMin);
+    m_txtMin = addBox("TxtMin", QStringLiteral("30"), kTxtMin, QStringLiteral("分"));
     addLabel("Label4", QStringLiteral("分"), kLabel4, songFont(), Qt::AlignLeft, Qt::black);
-    m_txtSec = addBox("TxtSec", QStringLiteral("0"), kTxtSec);
+    m_txtSec = addBox("TxtSec", QStringLiteral("0"), kTxtSec, QStringLiteral("秒"));
     addLabel("Label5", QStringLiteral("秒"), kLabel5, songFont(), Qt::AlignLeft, Qt::black);
     for (QLineEdit* interval : {m_txtHour, m_txtMin, m_txtSec}) {
         interval->setFont(windowFont(FontFace::Song, 10.5, true));
@@ -164,11 +178,12 @@ void MainWindow::buildControls() {
     for (QPushButton* button : {m_cmdStart, m_command1, m_cmdExit})
         button->setFont(songFont());
 
-    m_lblEmail =
-        addLink("LblEmail", QStringLiteral("技术支持 E-mail: ") + supportMailAddress(), kLblEmail);
-    m_lblCopyright =
-        addLink("LblCopyright", QStringLiteral("Copyright (C) Velkarn"), kLblCopyright);
-    m_lblAD = addLink("LblAD", QStringLiteral("更多歌词、字幕工具 尽在Velkarn下载中心"), kLblAD);
+    m_lblEmail = addLink("LblEmail", QStringLiteral("技术支持 E-mail: ") + supportMailAddress(),
+                         kLblEmail, supportMailUrl());
+    m_lblCopyright = addLink("LblCopyright", QStringLiteral("Copyright (C) Velkarn"), kLblCopyright,
+                             homePageUrl());
+    m_lblAD = addLink("LblAD", QStringLiteral("更多歌词、字幕工具 尽在Velkarn下载中心"), kLblAD,
+                      downloadPageUrl());
 
     // Tab follows the order the window was designed with, not the visual one: start
     // and exit come right after the output folder.
@@ -187,12 +202,10 @@ void MainWindow::buildControls() {
     connect(m_cmdStart, &QPushButton::clicked, this, &MainWindow::startSplit);
     connect(m_cmdExit, &QPushButton::clicked, this, &QWidget::close);
     connect(m_command1, &QPushButton::clicked, this, &MainWindow::showAbout);
-    connect(m_lblCopyright, &ClickableLabel::clicked, this,
-            [this] { m_platform.openUrl(homePageUrl()); });
-    connect(m_lblEmail, &ClickableLabel::clicked, this,
-            [this] { m_platform.openUrl(supportMailUrl()); });
-    connect(m_lblAD, &ClickableLabel::clicked, this,
-            [this] { m_platform.openUrl(downloadPageUrl()); });
+    for (ClickableLabel* link : {m_lblCopyright, m_lblEmail, m_lblAD}) {
+        connect(link, &ClickableLabel::clicked, this,
+                [this, link] { m_platform.openUrl(link->linkTarget()); });
+    }
 }
 
 void MainWindow::paintEvent(QPaintEvent*) {
@@ -201,7 +214,10 @@ void MainWindow::paintEvent(QPaintEvent*) {
 }
 
 void MainWindow::chooseInputFile() {
-    const QString file = m_platform.chooseOpenFile(this, kOpenFileTitle, kLrcFilter);
+    const QString typed = QDir::fromNativeSeparators(m_text1->text());
+    const QString folder = typed.isEmpty() ? QString() : QFileInfo(typed).absolutePath();
+    const QString file =
+        m_platform.chooseOpenFile(this, kOpenFileTitle, kLrcFilter, existingFolderOrHome(folder));
     if (file.isEmpty())
         return;
     m_text1->setText(file);
@@ -229,7 +245,9 @@ void MainWindow::followInputPath() {
 // The chosen folder always ends in a separator, because the job puts the file name
 // straight after it; a root such as "/" already does.
 void MainWindow::chooseOutputFolder() {
-    QString folder = m_platform.chooseFolder(this, kFolderPrompt);
+    QString folder = m_platform.chooseFolder(
+        this, kFolderPrompt,
+        existingFolderOrHome(QDir::fromNativeSeparators(m_txtSavePath->text())));
     if (folder.isEmpty())
         return;
     if (!folder.endsWith(QDir::separator()))

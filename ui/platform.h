@@ -15,12 +15,17 @@ class Platform {
 public:
     virtual ~Platform() = default;
     /// Modal message with one OK button and the caption "Tesmoro"; returns after OK.
-    virtual void showMessage(QWidget* parent, MessageKind kind, const QString& text) = 0;
-    /// Full path of the chosen file, or "" when cancelled. `filter` reads "Text (*.ext)".
-    virtual QString chooseOpenFile(QWidget* parent, const QString& title,
-                                   const QString& filter) = 0;
-    /// Full path of the chosen folder, or "" when cancelled.
-    virtual QString chooseFolder(QWidget* parent, const QString& prompt) = 0;
+    /// A non-empty `detail` stands under the message in smaller print.
+    virtual void showMessage(QWidget* parent, MessageKind kind, const QString& text,
+                             const QString& detail) = 0;
+    /// Full path of the chosen file, or "" when cancelled. `filter` reads "Text (*.ext)";
+    /// the dialog opens in `startFolder`.
+    virtual QString chooseOpenFile(QWidget* parent, const QString& title, const QString& filter,
+                                   const QString& startFolder) = 0;
+    /// Full path of the chosen folder, or "" when cancelled; the picker opens at
+    /// `startFolder`.
+    virtual QString chooseFolder(QWidget* parent, const QString& prompt,
+                                 const QString& startFolder) = 0;
     /// Hands a web page or a mailto: address to the desktop; failures stay silent.
     virtual void openUrl(const QUrl& url) = 0;
     /// Ends the program at once: every window closes, the About window too.

@@ -1,17 +1,33 @@
 // The platform layer on Qt's own message box, file dialogs and desktop services.
 #pragma once
 
+#include <memory>
+
 #include "ui/platform.h"
+
+class QMessageBox;
 
 namespace tesmoro::ui {
 
 class QtPlatform final : public Platform {
 public:
-    void showMessage(QWidget* parent, MessageKind kind, const QString& text) override;
-    QString chooseOpenFile(QWidget* parent, const QString& title, const QString& filter) override;
-    QString chooseFolder(QWidget* parent, const QString& prompt) override;
+    void showMessage(QWidget* parent, MessageKind kind, const QString& text,
+                     const QString& detail) override;
+    QString chooseOpenFile(QWidget* parent, const QString& title, const QString& filter,
+                           const QString& startFolder) override;
+    QString chooseFolder(QWidget* parent, const QString& prompt,
+                         const QString& startFolder) override;
     void openUrl(const QUrl& url) override;
     void quit() override;
 };
+
+/// Least width of a message box in logical pixels: room for the caption "Tesmoro" in
+/// the title bar beside its buttons.
+inline constexpr int kMessageBoxMinimumWidth = 240;
+
+/// The box showMessage() runs, built but not shown: the caption, the icon, the text, the
+/// detail as informative text (breakable between any two characters), one OK button.
+std::unique_ptr<QMessageBox> makeMessageBox(QWidget* parent, MessageKind kind, const QString& text,
+                                            const QString& detail);
 
 }  // namespace tesmoro::ui

@@ -4,6 +4,7 @@
 #include <QWidget>
 #include <utility>
 
+#include "ui/failure_detail.h"
 #include "ui/platform.h"
 
 namespace tesmoro::ui {
@@ -15,12 +16,12 @@ WindowJobHost::WindowJobHost(Platform& platform, QWidget& mainWindow,
       m_programDirectory(std::move(programDirectory)) {}
 
 void WindowJobHost::showMessage(MessageKind kind, const std::string& text) {
-    m_platform.showMessage(&m_mainWindow, kind, QString::fromStdString(text));
+    m_platform.showMessage(&m_mainWindow, kind, QString::fromStdString(text), {});
 }
 
 void WindowJobHost::showFailure(const std::string& text, const FailureFacts& facts) {
-    (void)facts;
-    m_platform.showMessage(&m_mainWindow, MessageKind::Warning, QString::fromStdString(text));
+    m_platform.showMessage(&m_mainWindow, MessageKind::Warning, QString::fromStdString(text),
+                           describeFailure(facts));
 }
 
 // The window deletes itself later, once the job's click handler has returned.

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Drives the built window program on an X server of its own (Xvfb) with xdotool's
 # keyboard and mouse, as a person would: a completed split, a start refused for an
-# empty prefix, and the three link labels with a recording stand-in for xdg-open.
+# empty prefix, the three link labels with a recording stand-in for xdg-open, a path
+# typed into the open dialog, what a screen reader hears of both windows (read back
+# through AT-SPI), and where both windows land under a window manager.
 # Every step waits for its window, process or file with a deadline.
 #
 # Usage: window_display_test.sh TESMORO_BINARY HOME_PAGE_URL SUPPORT_MAIL
@@ -39,9 +41,17 @@ mkdir "$XDG_CACHE_HOME"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 pid=
 scenario=
+bus_pid=
+wm_pid=
 cleanup() {
+    if [ -n "$wm_pid" ]; then
+        kill "$wm_pid" 2>/dev/null || true
+    fi
     if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
         kill "$pid" 2>/dev/null || true
+    fi
+    if [ -n "$bus_pid" ]; then
+        kill "$bus_pid" 2>/dev/null || true
     fi
     rm -rf "$work"
 }
@@ -152,6 +162,8 @@ click_control() {
 place_TxtNamePrefix=(1440 2740 4335 375)
 place_CmdStart=(840 4350 1215 495)
 place_CmdExit=(3960 4350 1215 495)
+place_Command1=(2400 4350 1215 495)
+place_CmdFile1=(4800 1200 975 375)
 place_LblEmail=(2280 5040 3495 255)
 place_LblCopyright=(2280 5400 3495 255)
 place_LblAD=(2040 5760 3735 255)
@@ -267,6 +279,157 @@ cmp "$links" "$work/expected" >&2 || fail "xdg-open was given other addresses th
 kill -0 "$pid" 2>/dev/null || fail "the program ended after the links"
 click_control "$main" "${place_CmdExit[@]}"
 wait_exit
+
+# Qt's own open dialog, and GTK's where Qt's GTK theme is installed: a full path typed
+# into the name field and Enter give that file, which the split then reads.
+themes=(none)
+qt_plugins=$(qtpaths6 --query QT_INSTALL_PLUGINS 2>/dev/null || true)
+if [ -n "$qt_plugins" ] && [ -e "$qt_plugins/platformthemes/libqgtk3.so" ]; then
+    themes+=(gtk3)
+fi
+for theme in "${themes[@]}"; do
+    echo "-- a typed path in the open dialog ($theme theme)"
+    if [ "$theme" = gtk3 ]; then
+        QT_QPA_PLATFORMTHEME=gtk3 start_program "typed-$theme"
+    else
+        start_program "typed-$theme"
+    fi
+    data="$work/typed-$theme/data"
+    printf '%b' "$song" >"$data/typed.lrc"
+    main=$(find_window '^Tesmoro 0\.1$')
+    [ -n "$main" ] || fail "the main window did not appear"
+    measure_window "$main"
+    click_control "$main" "${place_CmdFile1[@]}"
+    dialog=$(find_window '^打开$')
+    [ -n "$dialog" ] || fail "the open dialog did not appear"
+    # Qt's dialog is focused by hand, as nobody else does it here. GTK's chooser is a
+    # window of its own beside an empty Qt stand-in of the same title, and takes the
+    # keyboard itself; its location field opens at the first "/". Both need a moment
+    # before the keys count, and GTK's completion a moment before Enter.
+    if [ "$theme" = none ]; then
+        focus_window "$dialog"
+    fi
+    sleep 1
+    xdotool type --delay 30 "$data/typed.lrc"
+    sleep 1
+    xdotool key Return
+    wait_window_gone '^打开$'
+    click_control "$main" "${place_CmdStart[@]}"
+    box=$(find_window '^Tesmoro$')
+    [ -n "$box" ] || fail "no message box after pressing start"
+    focus_window "$box"
+    xdotool key Return
+    wait_exit
+    [ -f "$data/typed1.lrc" ] || fail "the typed file was not the one split: $(ls -A "$data")"
+done
+
+echo "-- what assistive tools hear"
+# A session bus of our own; the accessibility bus and its registry start on it by
+# D-Bus activation when the program asks for them. Qt's bridge is switched on
+# without a screen reader running.
+bus_address=$(dbus-daemon --session --fork --print-address=1 --print-pid=3 3>"$work/bus.pid")
+bus_pid=$(cat "$work/bus.pid")
+DBUS_SESSION_BUS_ADDRESS=$bus_address QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 \
+    start_program accessible
+main=$(find_window '^Tesmoro 0\.1$')
+[ -n "$main" ] || fail "the main window did not appear"
+measure_window "$main"
+click_control "$main" "${place_Command1[@]}"
+[ -n "$(find_window '^关于 Tesmoro$')" ] || fail "the About window did not appear"
+DBUS_SESSION_BUS_ADDRESS=$bus_address /usr/bin/python3 "$(dirname "$0")/accessible_tree.py" \
+    Tesmoro "$limit" >"$work/accessible-tree" || fail "cannot read the program through AT-SPI"
+# Role, name and description of each object; links also need their press action.
+cut -d'|' -f1-3 "$work/accessible-tree" >"$work/accessible-names"
+while IFS= read -r expected; do
+    grep -qxF "$expected" "$work/accessible-names" ||
+        fail "AT-SPI does not show '$expected'; it shows:
+$(cat "$work/accessible-tree")"
+done <<NAMES
+text|LRC文件输入|
+text|输出文件路径|
+text|文件名前缀|
+text|小时|
+text|分|
+text|秒|
+push button|浏览...|选择LRC歌词文件
+push button|浏览...|选择输出文件夹
+link|技术支持 E-mail: $support_mail|mailto:$support_mail
+link|Copyright (C) Velkarn|$home_url
+link|更多歌词、字幕工具 尽在Velkarn下载中心|$site_root/download.htm
+image|Tesmoro|
+NAMES
+[ "$(grep -c '^link|.*|Press$' "$work/accessible-tree")" -eq 3 ] ||
+    fail "the links do not each offer a press action"
+echo "   read back through AT-SPI:"
+sed 's/^/   /' "$work/accessible-tree"
+kill "$pid"
+wait "$pid" 2>/dev/null || true
+pid=
+
+# Under a window manager the frame is known only once the window is framed; the
+# window must then sit with its frame centred, its title bar inside the screen.
+# Prints "left top width height" of the frame around window $1.
+frame_of() {
+    local x y w h extents
+    x=$(xwininfo -id "$1" | sed -n 's/^ *Absolute upper-left X: *//p')
+    y=$(xwininfo -id "$1" | sed -n 's/^ *Absolute upper-left Y: *//p')
+    w=$(xwininfo -id "$1" | sed -n 's/^ *Width: *//p')
+    h=$(xwininfo -id "$1" | sed -n 's/^ *Height: *//p')
+    extents=$(xprop -id "$1" _NET_FRAME_EXTENTS | sed -n 's/.*= *//p' | tr -d ,)
+    [ -n "$extents" ] || extents="0 0 0 0"
+    read -r l r t b <<<"$extents"
+    echo "$((x - l)) $((y - t)) $((w + l + r)) $((h + t + b))"
+}
+
+# Waits until the frame of window $1 is centred on the 1024 x 768 screen, to a pixel,
+# except that a frame taller than the screen starts at its top.
+wait_centred() {
+    local deadline=$((SECONDS + limit)) left top width height want_left want_top
+    while :; do
+        read -r left top width height <<<"$(frame_of "$1")"
+        want_left=$(((1024 - width) / 2))
+        want_top=$(((768 - height) / 2))
+        [ "$want_top" -ge 0 ] || want_top=0
+        if [ $((left - want_left)) -ge -1 ] && [ $((left - want_left)) -le 1 ] &&
+            [ $((top - want_top)) -ge -1 ] && [ $((top - want_top)) -le 1 ]; then
+            echo "   $2: frame ${width}x${height} at $left,$top"
+            return
+        fi
+        [ "$SECONDS" -lt "$deadline" ] ||
+            fail "$2: frame ${width}x${height} at $left,$top, not centred at $want_left,$want_top"
+        sleep 0.1
+    done
+}
+
+if command -v openbox >/dev/null 2>&1; then
+    echo "-- placement under a window manager"
+    openbox --sm-disable >/dev/null 2>&1 &
+    wm_pid=$!
+    # The manager owns the screen once it has set its check window on the root.
+    deadline=$((SECONDS + limit))
+    until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
+        [ "$SECONDS" -lt "$deadline" ] || fail "the window manager did not start"
+        sleep 0.1
+    done
+    for scale in 1 2; do
+        QT_SCALE_FACTOR=$scale start_program "placement-$scale"
+        main=$(find_window '^Tesmoro 0\.1$')
+        [ -n "$main" ] || fail "the main window did not appear"
+        wait_centred "$main" "main window at scale $scale"
+        measure_window "$main"
+        click_control "$main" "${place_Command1[@]}"
+        about=$(find_window '^关于 Tesmoro$')
+        [ -n "$about" ] || fail "the About window did not appear"
+        wait_centred "$about" "About window at scale $scale"
+        kill "$pid"
+        wait "$pid" 2>/dev/null || true
+        pid=
+    done
+    kill "$wm_pid"
+    wm_pid=
+else
+    echo "-- no openbox: placement under a window manager not checked"
+fi
 
 scenario=
 echo "-- window display checks passed"

@@ -2,17 +2,20 @@
 
 namespace tesmoro::ui {
 
-void FakePlatform::showMessage(QWidget* parent, MessageKind kind, const QString& text) {
-    messages.append({parent, kind, text, parent != nullptr && parent->isVisible()});
+void FakePlatform::showMessage(QWidget* parent, MessageKind kind, const QString& text,
+                               const QString& detail) {
+    messages.append({parent, kind, text, detail, parent != nullptr && parent->isVisible()});
 }
 
-QString FakePlatform::chooseOpenFile(QWidget* parent, const QString& title, const QString& filter) {
-    openFileRequests.append({parent, title, filter});
+QString FakePlatform::chooseOpenFile(QWidget* parent, const QString& title, const QString& filter,
+                                     const QString& startFolder) {
+    openFileRequests.append({parent, title, filter, startFolder});
     return nextOpenFile;
 }
 
-QString FakePlatform::chooseFolder(QWidget* parent, const QString& prompt) {
-    folderRequests.append({parent, prompt, {}});
+QString FakePlatform::chooseFolder(QWidget* parent, const QString& prompt,
+                                   const QString& startFolder) {
+    folderRequests.append({parent, prompt, {}, startFolder});
     return nextFolder;
 }
 

@@ -18,17 +18,22 @@ public:
         QPointer<QWidget> parent;
         MessageKind kind;
         QString text;
+        QString detail;      // empty when the message has none
         bool parentVisible;  // whether the window still showed when the message came
     };
     struct Request {
         QPointer<QWidget> parent;
-        QString title;   // dialog title, or the folder picker's prompt
-        QString filter;  // empty for the folder picker
+        QString title;        // dialog title, or the folder picker's prompt
+        QString filter;       // empty for the folder picker
+        QString startFolder;  // where the dialog or picker opens
     };
 
-    void showMessage(QWidget* parent, MessageKind kind, const QString& text) override;
-    QString chooseOpenFile(QWidget* parent, const QString& title, const QString& filter) override;
-    QString chooseFolder(QWidget* parent, const QString& prompt) override;
+    void showMessage(QWidget* parent, MessageKind kind, const QString& text,
+                     const QString& detail) override;
+    QString chooseOpenFile(QWidget* parent, const QString& title, const QString& filter,
+                           const QString& startFolder) override;
+    QString chooseFolder(QWidget* parent, const QString& prompt,
+                         const QString& startFolder) override;
     void openUrl(const QUrl& url) override;
     void quit() override;
 

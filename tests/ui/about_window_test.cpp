@@ -1,5 +1,6 @@
 // The About window opened from the main window's button, with a recording platform:
 // its texts and places, one window at a time, keys, closing, and the dedication.
+#include <QAccessible>
 #include <QLabel>
 #include <QPushButton>
 #include <QtTest>
@@ -101,6 +102,9 @@ void AboutWindowTest::opensWithItsTexts() {
     QVERIFY(button("CmdReg")->isDefault() || button("CmdOK")->isDefault());
     QVERIFY(!m_about->windowIcon().isNull());
     QVERIFY(label("picIcon")->pixmap().size() == QSize(32, 32));
+    QAccessibleInterface* picture = QAccessible::queryAccessibleInterface(label("picIcon"));
+    QVERIFY(picture != nullptr);
+    QCOMPARE(picture->text(QAccessible::Name), QStringLiteral("Tesmoro"));
 
     // Five lines, each begun by one carriage return and no line feed.
     const QStringList thanks = label("LblThanks")->text().split(QLatin1Char('\r'));

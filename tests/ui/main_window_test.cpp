@@ -1,6 +1,7 @@
 // The main window with a recording platform: controls and their places, keyboard,
 // links, how the input path fills the output folder and prefix, the pickers, drops,
 // and what a split does to the window.
+#include <QAccessible>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -116,6 +117,10 @@ private slots:
     void linksOpenTheirTargets_data();
     void linksOpenTheirTargets();
     void doubleClickOnLinkOpensOnce();
+    void tellsAssistiveToolsWhatEachControlIs_data();
+    void tellsAssistiveToolsWhatEachControlIs();
+    void linkPressActionOpensTarget_data();
+    void linkPressActionOpensTarget();
 
     void inputPathFillsFolderAndPrefix_data();
     void inputPathFillsFolderAndPrefix();
@@ -129,6 +134,8 @@ private slots:
     void openFileDialogFillsInputPath();
     void folderPickerEndsWithSeparator_data();
     void folderPickerEndsWithSeparator();
+    void pickersOpenWhereThePathPoints_data();
+    void pickersOpenWhereThePathPoints();
 
     void refusedSplitKeepsEveryText_data();
     void refusedSplitKeepsEveryText();
@@ -222,6 +229,8 @@ void MainWindowTest::drawsEveryControl_data() {
 
     const QString song = QStringLiteral("宋体");
     const QString xihei = QStringLiteral("华文细黑");
+    // Controls that name no font: a sans with narrow Latin letters.
+    const QString plain = QStringLiteral("WenQuanYi Micro Hei");
     const int left = Qt::AlignLeft;
     const int right = Qt::AlignRight;
     const QColor black(0, 0, 0);
@@ -233,13 +242,13 @@ void MainWindowTest::drawsEveryControl_data() {
 
     row("LblTitle") << "Tesmoro" << xihei << 15.75 << true << int(Qt::AlignHCenter) << black;
     row("Label1") << "LRC文件输入" << song << 10.5 << false << left << black;
-    row("Text1") << "" << song << 9.0 << false << left << none;
-    row("CmdFile1") << "浏览..." << song << 9.0 << false << left << none;
+    row("Text1") << "" << plain << 9.0 << false << left << none;
+    row("CmdFile1") << "浏览..." << plain << 9.0 << false << left << none;
     row("Label2") << "输出文件路径" << song << 10.5 << false << left << black;
-    row("TxtSavePath") << "" << song << 9.0 << false << left << none;
-    row("CmdSavePath") << "浏览..." << song << 9.0 << false << left << none;
+    row("TxtSavePath") << "" << plain << 9.0 << false << left << none;
+    row("CmdSavePath") << "浏览..." << plain << 9.0 << false << left << none;
     row("Label3") << "文件名前缀" << song << 10.5 << false << left << black;
-    row("TxtNamePrefix") << "" << song << 9.0 << false << left << none;
+    row("TxtNamePrefix") << "" << plain << 9.0 << false << left << none;
     row("LblOpt") << "目标分割时长 （即每段文件的长度）" << song << 10.5 << false << left << black;
     row("TxtHour") << "0" << song << 10.5 << true << right << none;
     row("LblHour") << "小时" << song << 10.5 << false << left << black;
@@ -251,9 +260,9 @@ void MainWindowTest::drawsEveryControl_data() {
     row("Command1") << "关于" << song << 10.5 << false << left << none;
     row("CmdExit") << "退出" << song << 10.5 << false << left << none;
     row("LblEmail") << QStringLiteral("技术支持 E-mail: ") + QStringLiteral(TESMORO_SUPPORT_MAIL)
-                    << song << 9.0 << false << right << white;
-    row("LblCopyright") << "Copyright (C) Velkarn" << song << 9.0 << false << right << white;
-    row("LblAD") << "更多歌词、字幕工具 尽在Velkarn下载中心" << song << 9.0 << false << right
+                    << plain << 9.0 << false << right << white;
+    row("LblCopyright") << "Copyright (C) Velkarn" << plain << 9.0 << false << right << white;
+    row("LblAD") << "更多歌词、字幕工具 尽在Velkarn下载中心" << plain << 9.0 << false << right
                  << white;
 }
 
@@ -383,6 +392,80 @@ void MainWindowTest::linksOpenTheirTargets() {
 void MainWindowTest::doubleClickOnLinkOpensOnce() {
     doubleClick(child<QLabel>("LblCopyright"));
     QCOMPARE(m_platform->openedUrls.size(), 1);
+}
+
+void MainWindowTest::tellsAssistiveToolsWhatEachControlIs_data() {
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<int>("role");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("description");
+
+    const int edit = QAccessible::EditableText;
+    const int link = QAccessible::Link;
+    const int button = QAccessible::Button;
+    QTest::newRow("Text1") << "Text1" << edit << "LRC文件输入"
+                           << "";
+    QTest::newRow("TxtSavePath") << "TxtSavePath" << edit << "输出文件路径"
+                                 << "";
+    QTest::newRow("TxtNamePrefix") << "TxtNamePrefix" << edit << "文件名前缀"
+                                   << "";
+    QTest::newRow("TxtHour") << "TxtHour" << edit << "小时"
+                             << "";
+    QTest::newRow("TxtMin") << "TxtMin" << edit << "分"
+                            << "";
+    QTest::newRow("TxtSec") << "TxtSec" << edit << "秒"
+                            << "";
+    QTest::newRow("CmdFile1") << "CmdFile1" << button << "浏览..."
+                              << "选择LRC歌词文件";
+    QTest::newRow("CmdSavePath") << "CmdSavePath" << button << "浏览..."
+                                 << "选择输出文件夹";
+    QTest::newRow("LblEmail") << "LblEmail" << link
+                              << QStringLiteral("技术支持 E-mail: " TESMORO_SUPPORT_MAIL)
+                              << QStringLiteral("mailto:" TESMORO_SUPPORT_MAIL);
+    QTest::newRow("LblCopyright") << "LblCopyright" << link << "Copyright (C) Velkarn"
+                                  << QUrl(QStringLiteral(TESMORO_HOME_URL)).toString();
+    QTest::newRow("LblAD") << "LblAD" << link << "更多歌词、字幕工具 尽在Velkarn下载中心"
+                           << siteUrl("/download.htm").toString();
+    // The plain labels stay what Qt makes of them.
+    QTest::newRow("Label1") << "Label1" << int(QAccessible::StaticText) << "LRC文件输入"
+                            << "";
+}
+
+void MainWindowTest::tellsAssistiveToolsWhatEachControlIs() {
+    QFETCH(QString, control);
+    QFETCH(int, role);
+    QFETCH(QString, name);
+    QFETCH(QString, description);
+
+    auto* widget = m_window->findChild<QWidget*>(control);
+    QVERIFY(widget != nullptr);
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+    QVERIFY(accessible != nullptr);
+    QCOMPARE(int(accessible->role()), role);
+    QCOMPARE(accessible->text(QAccessible::Name), name);
+    QCOMPARE(accessible->text(QAccessible::Description), description);
+}
+
+void MainWindowTest::linkPressActionOpensTarget_data() {
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QUrl>("target");
+    QTest::newRow("LblEmail") << "LblEmail" << QUrl(QStringLiteral("mailto:" TESMORO_SUPPORT_MAIL));
+    QTest::newRow("LblCopyright") << "LblCopyright" << QUrl(QStringLiteral(TESMORO_HOME_URL));
+    QTest::newRow("LblAD") << "LblAD" << siteUrl("/download.htm");
+}
+
+// A screen reader "presses" a link through its action, as the mouse clicks it.
+void MainWindowTest::linkPressActionOpensTarget() {
+    QFETCH(QString, label);
+    QFETCH(QUrl, target);
+    QAccessibleInterface* accessible =
+        QAccessible::queryAccessibleInterface(m_window->findChild<QWidget*>(label));
+    QVERIFY(accessible != nullptr);
+    QAccessibleActionInterface* actions = accessible->actionInterface();
+    QVERIFY(actions != nullptr);
+    QCOMPARE(actions->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(m_platform->openedUrls, QList<QUrl>{target});
 }
 
 void MainWindowTest::inputPathFillsFolderAndPrefix_data() {
@@ -612,6 +695,62 @@ void MainWindowTest::folderPickerEndsWithSeparator() {
     QCOMPARE(folder->cursorPosition(), qMin(caret, int(after.size())));
 }
 
+void MainWindowTest::pickersOpenWhereThePathPoints_data() {
+    QTest::addColumn<QString>("input");   // Text1, relative to a fresh folder; "~" for none
+    QTest::addColumn<QString>("folder");  // TxtSavePath, the same way
+    QTest::addColumn<QString>("fileStart");
+    QTest::addColumn<QString>("folderStart");
+
+    const QString home = QStringLiteral("~");
+    QTest::newRow("empty boxes") << home << home << home << home;
+    QTest::newRow("file in an existing folder") << "歌词/晚风.lrc"
+                                                << "歌词/"
+                                                << "歌词"
+                                                << "歌词";
+    QTest::newRow("file not there yet, folder is") << "歌词/none.lrc"
+                                                   << "歌词"
+                                                   << "歌词"
+                                                   << "歌词";
+    QTest::newRow("missing folders") << "gone/a.lrc"
+                                     << "gone/" << home << home;
+    QTest::newRow("folder box holds a file") << "歌词/晚风.lrc"
+                                             << "歌词/晚风.lrc"
+                                             << "歌词" << home;
+}
+
+// The open dialog starts in the folder of the input path and the folder picker at the
+// output folder, each when that folder exists; otherwise both start at home.
+void MainWindowTest::pickersOpenWhereThePathPoints() {
+    QFETCH(QString, input);
+    QFETCH(QString, folder);
+    QFETCH(QString, fileStart);
+    QFETCH(QString, folderStart);
+
+    QTemporaryDir work;
+    QVERIFY(work.isValid());
+    const QDir root(work.path());
+    QVERIFY(root.mkpath(QStringLiteral("歌词")));
+    QVERIFY(writeFile(root.filePath(QStringLiteral("歌词/晚风.lrc")), "[00:01.00]a\r\n"));
+    const auto place = [&root](const QString& path) {
+        return path == QLatin1String("~") ? QString() : native(root.filePath(path));
+    };
+    const auto start = [&root](const QString& path) {
+        return native(path == QLatin1String("~") ? QDir::homePath() : root.filePath(path));
+    };
+
+    box("Text1")->setText(place(input));
+    box("TxtSavePath")->setText(place(folder));
+    m_platform->nextOpenFile.clear();
+    m_platform->nextFolder.clear();
+    QTest::mouseClick(child<QPushButton>("CmdFile1"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>("CmdSavePath"), Qt::LeftButton);
+
+    QCOMPARE(m_platform->openFileRequests.size(), 1);
+    QCOMPARE(m_platform->openFileRequests.first().startFolder, start(fileStart));
+    QCOMPARE(m_platform->folderRequests.size(), 1);
+    QCOMPARE(m_platform->folderRequests.first().startFolder, start(folderStart));
+}
+
 void MainWindowTest::refusedSplitKeepsEveryText_data() {
     QTest::addColumn<QStringList>("texts");  // Text1 to TxtSec
     QTest::addColumn<QString>("message");
@@ -641,6 +780,7 @@ void MainWindowTest::refusedSplitKeepsEveryText() {
     QCOMPARE(m_platform->messages.size(), 1);
     QCOMPARE(m_platform->messages.first().kind, MessageKind::Warning);
     QCOMPARE(m_platform->messages.first().text, message);
+    QCOMPARE(m_platform->messages.first().detail, QString());
     QCOMPARE(m_platform->messages.first().parent.data(), static_cast<QWidget*>(m_window));
     for (int i = 0; i < 6; ++i)
         QCOMPARE(box(kBoxes[i])->text(), native(texts[i]));
@@ -680,12 +820,15 @@ void MainWindowTest::completedSplitWritesFilesAndEnds() {
 void MainWindowTest::failedSplitEndsProgram() {
     QTemporaryDir work;
     QVERIFY(work.isValid());
-    box("Text1")->setText(native(QDir(work.path()).filePath(QStringLiteral("missing.lrc"))));
+    const QString missing = native(QDir(work.path()).filePath(QStringLiteral("missing.lrc")));
+    box("Text1")->setText(missing);
     QTest::mouseClick(child<QPushButton>("CmdStart"), Qt::LeftButton);
 
     QCOMPARE(m_platform->messages.size(), 1);
     QCOMPARE(m_platform->messages.first().kind, MessageKind::Warning);
     QCOMPARE(m_platform->messages.first().text, QString::fromUtf8(messages::kJobFailed));
+    QCOMPARE(m_platform->messages.first().detail,
+             QStringLiteral("无法打开“%1”：文件或文件夹不存在").arg(missing));
     QVERIFY(m_platform->messages.first().parentVisible);
     QCOMPARE(m_platform->quitRequests, 1);
     QVERIFY(!m_window->isVisible());

@@ -1,0 +1,115 @@
+#include "ui/failure_detail.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "engine/entry_table.h"
+
+namespace tesmoro::ui {
+
+namespace {
+
+QString quoted(const std::string& path) {
+    return QStringLiteral("“%1”").arg(QString::fromStdString(path));
+}
+
+// "无法创建“/music/out/song1.lrc”：文件或文件夹不存在"; without a reason from the
+// system, the sentence ends at the path.
+QString fileOperation(const QString& action, const FailureFacts& facts) {
+    const QString reason = systemReason(facts.systemError);
+    const QString head = action + quoted(facts.path);
+    return reason.isEmpty() ? head : head + QStringLiteral("：") + reason;
+}
+
+QString atLine(const FailureFacts& facts, const QString& fault) {
+    return QStringLiteral("%1第 %2 行：%3")
+        .arg(quoted(facts.path))
+        .arg(static_cast<qulonglong>(facts.line))
+        .arg(fault);
+}
+
+QString fieldName(TagField field) {
+    switch (field) {
+        case TagField::Minutes:
+            return QStringLiteral("分钟数");
+        case TagField::Seconds:
+            return QStringLiteral("秒数");
+        case TagField::Hundredths:
+            return QStringLiteral("百分秒数");
+        case TagField::None:
+            break;
+    }
+    return QStringLiteral("数值");
+}
+
+}  // namespace
+
+QString systemReason(int systemError) {
+    switch (systemError) {
+        case 0:
+            return {};
+        case ENOENT:
+            return QStringLiteral("文件或文件夹不存在");
+        case EACCES:
+        case EPERM:
+            return QStringLiteral("没有访问权限");
+        case ENOSPC:
+            return QStringLiteral("磁盘已满");
+        case EROFS:
+            return QStringLiteral("文件系统是只读的");
+        case EISDIR:
+            return QStringLiteral("这是一个文件夹");
+        case ENOTDIR:
+            return QStringLiteral("路径中有一项不是文件夹");
+        case ELOOP:
+            return QStringLiteral("符号链接层数过多");
+        default:
+            // The system's own words, in its language and character set.
+            return QString::fromLocal8Bit(std::strerror(systemError));
+    }
+}
+
+QString describeFailure(const FailureFacts& facts) {
+    switch (facts.kind) {
+        case FailureKind::OpenInput:
+            return fileOperation(QStringLiteral("无法打开"), facts);
+        case FailureKind::InputNotAFile:
+            return QStringLiteral("无法读取%1：不是普通文件").arg(quoted(facts.path));
+        case FailureKind::ReadInput:
+        case FailureKind::ReadScratch:
+            return fileOperation(QStringLiteral("无法读取"), facts);
+        case FailureKind::CreateFile:
+            return fileOperation(QStringLiteral("无法创建"), facts);
+        case FailureKind::WriteFile:
+            return fileOperation(QStringLiteral("无法写入"), facts);
+        case FailureKind::DeleteFile:
+            return fileOperation(QStringLiteral("无法删除"), facts);
+        case FailureKind::SpecialFile:
+            return QStringLiteral("无法写入%1：该名称是符号链接、命名管道或套接字")
+                .arg(quoted(facts.path));
+        case FailureKind::OutputIsInput:
+            return QStringLiteral("无法创建%1：它就是输入文件").arg(quoted(facts.path));
+        case FailureKind::LoneBracket:
+            return atLine(facts, QStringLiteral("该行只有一个“[”"));
+        case FailureKind::NoTextStart:
+            return atLine(facts, QStringLiteral("时间标签行找不到歌词文本的开头"));
+        case FailureKind::NotANumber:
+            return atLine(facts,
+                          QStringLiteral("时间标签的%1“%2”不是数字")
+                              .arg(fieldName(facts.field), QString::fromStdString(facts.value)));
+        case FailureKind::OutOfRange:
+            return atLine(facts,
+                          QStringLiteral("时间标签的%1“%2”超出 -32768 到 32767 的范围")
+                              .arg(fieldName(facts.field), QString::fromStdString(facts.value)));
+        case FailureKind::TooManyEntries:
+            return atLine(facts, QStringLiteral("时间标签超过 %1 个")
+                                     .arg(static_cast<qulonglong>(EntryTable::kCapacity)));
+        case FailureKind::IllFormedUtf16:
+            return atLine(facts, QStringLiteral("UTF-16 编码有误"));
+        case FailureKind::TooManyFiles:
+            return QStringLiteral("32767 个输出文件编号已用完，无法创建%1").arg(quoted(facts.path));
+    }
+    return {};
+}
+
+}  // namespace tesmoro::ui

@@ -1,0 +1,19 @@
+// The line of detail under the window's failure message: the facts of a failed split
+// worded in Chinese.
+#pragma once
+
+#include <QString>
+
+#include "engine/job_failure.h"
+
+namespace tesmoro::ui {
+
+/// Says what failed and where: the path as used and the system's reason for a file
+/// operation, the input path, line and fault for a bad input line.
+QString describeFailure(const FailureFacts& facts);
+
+/// The system's reason for `systemError` (an errno value): the common ones in our own
+/// Chinese, the rest in the system's words; empty for 0.
+QString systemReason(int systemError);
+
+}  // namespace tesmoro::ui
