@@ -4,7 +4,7 @@
 #include <QPointer>
 #include <QTranslator>
 
-#include "engine/scratch_location.h"
+#include "engine/scratch_files.h"
 #include "engine/split_job.h"
 #include "ui/fonts.h"
 #include "ui/main_window.h"

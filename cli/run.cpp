@@ -33,7 +33,7 @@ public:
     }
     void closeMainWindow() override {}
     void endProgram() override { m_endRequested = true; }
-    std::filesystem::path programDirectory() const override {
+    std::filesystem::path scratchDirectory() const override {
         if (!m_scratchDirectory) {
             m_scratchDirectory = m_scratchFolder();
         }
