@@ -134,19 +134,17 @@ void AboutWindowTest::opensWithItsTexts() {
 }
 
 void AboutWindowTest::placesEveryControl_data() {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QRect>("place");
-    for (const test::ControlPlace& c : test::kAboutPlaces) {
-        QTest::newRow(c.name) << QString::fromLatin1(c.name) << test::pixelRect(c);
-    }
+    test::addPlaceRows(test::kAboutPlaces);
 }
 
 void AboutWindowTest::placesEveryControl() {
     QFETCH(QString, name);
     QFETCH(QRect, place);
+    test::checkPlace(*m_about, name, place);
+    if (QTest::currentTestFailed()) {
+        return;
+    }
     auto* control = m_about->findChild<QWidget*>(name);
-    QVERIFY(control != nullptr);
-    QCOMPARE(control->geometry(), place);
     QCOMPARE(control->font(), m_about->font());
     if (auto* text = qobject_cast<QLabel*>(control); text != nullptr && name != "picIcon") {
         QVERIFY2(text->autoFillBackground(), "labels are opaque");

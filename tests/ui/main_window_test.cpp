@@ -203,19 +203,13 @@ void MainWindowTest::startsWithDefaultTexts() {
 }
 
 void MainWindowTest::placesEveryControl_data() {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QRect>("place");
-    for (const test::ControlPlace& c : test::kMainPlaces) {
-        QTest::newRow(c.name) << QString::fromLatin1(c.name) << test::pixelRect(c);
-    }
+    test::addPlaceRows(test::kMainPlaces);
 }
 
 void MainWindowTest::placesEveryControl() {
     QFETCH(QString, name);
     QFETCH(QRect, place);
-    auto* control = m_window->findChild<QWidget*>(name);
-    QVERIFY(control != nullptr);
-    QCOMPARE(control->geometry(), place);
+    test::checkPlace(*m_window, name, place);
 }
 
 void MainWindowTest::drawsEveryControl_data() {
