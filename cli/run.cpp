@@ -9,6 +9,7 @@
 #include "engine/job_host.h"
 #include "engine/split_job.h"
 #include "engine/text_file.h"
+#include "tesmoro_config.h"
 
 namespace tesmoro::cli {
 

@@ -6,6 +6,7 @@
 #include <QtTest>
 #include <memory>
 
+#include "tesmoro_config.h"
 #include "tests/support/fake_platform.h"
 #include "tests/ui/control_places.h"
 #include "ui/about_window.h"

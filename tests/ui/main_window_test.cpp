@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "engine/messages.h"
+#include "tesmoro_config.h"
 #include "tests/support/fake_platform.h"
 #include "tests/ui/control_places.h"
 #include "ui/about_window.h"
