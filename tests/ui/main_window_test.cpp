@@ -17,6 +17,7 @@
 #include "tesmoro_config.h"
 #include "tests/support/fake_platform.h"
 #include "tests/ui/control_places.h"
+#include "tests/ui/window_input.h"
 #include "ui/about_window.h"
 #include "ui/main_window.h"
 
@@ -24,14 +25,6 @@ using namespace tesmoro;
 using namespace tesmoro::ui;
 
 namespace {
-
-// A double click as the window system delivers it: press, release, then a second press
-// that arrives as a double click, and its release.
-void doubleClick(QWidget* widget) {
-    QWidget* window = widget->window();
-    QTest::mouseDClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier,
-                       widget->mapTo(window, widget->rect().center()));
-}
 
 const char* const kBoxes[] = {"Text1",   "TxtSavePath", "TxtNamePrefix",
                               "TxtHour", "TxtMin",      "TxtSec"};
@@ -385,7 +378,7 @@ void MainWindowTest::linksOpenTheirTargets() {
 }
 
 void MainWindowTest::doubleClickOnLinkOpensOnce() {
-    doubleClick(child<QLabel>("LblCopyright"));
+    test::doubleClick(child<QLabel>("LblCopyright"));
     QCOMPARE(m_platform->openedUrls.size(), 1);
 }
 
