@@ -4,8 +4,9 @@
 #include <QPointer>
 #include <QTranslator>
 
-#include "engine/scratch_location.h"
+#include "engine/scratch_files.h"
 #include "engine/split_job.h"
+#include "tesmoro_config.h"
 #include "ui/fonts.h"
 #include "ui/main_window.h"
 #include "ui/qt_platform.h"
@@ -14,7 +15,7 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Velkarn"));
     QCoreApplication::setApplicationName(QStringLiteral("Tesmoro"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("1.0.0.0"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(TESMORO_VERSION));
 
     // The windows speak Chinese whatever the desktop's language, so Qt's own buttons
     // (the message box's 确定) must too.

@@ -9,6 +9,7 @@
 #include "engine/job_host.h"
 #include "engine/split_job.h"
 #include "engine/text_file.h"
+#include "tesmoro_config.h"
 
 namespace tesmoro::cli {
 
@@ -33,7 +34,7 @@ public:
     }
     void closeMainWindow() override {}
     void endProgram() override { m_endRequested = true; }
-    std::filesystem::path programDirectory() const override {
+    std::filesystem::path scratchDirectory() const override {
         if (!m_scratchDirectory) {
             m_scratchDirectory = m_scratchFolder();
         }

@@ -2,8 +2,6 @@
 # AppStream record and the manual page; the Debian package is set up from here too.
 include_guard(GLOBAL)
 
-set(TESMORO_APPSTREAM_ID "example.velkarn.Tesmoro")
-
 set(_tesmoro_assets "${PROJECT_SOURCE_DIR}/assets")
 
 # Folders the install creates are readable by everyone, whatever the umask of the
@@ -21,7 +19,7 @@ if(TESMORO_INSTALLS_WINDOW)
     install(FILES "${_tesmoro_assets}/tesmoro.desktop"
             DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
     # AppStream tools look the record up by its component id.
-    install(FILES "${_tesmoro_assets}/tesmoro.metainfo.xml"
+    install(FILES "${PROJECT_BINARY_DIR}/assets/tesmoro.metainfo.xml"
             DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo"
             RENAME "${TESMORO_APPSTREAM_ID}.metainfo.xml")
     # The icon in the hicolor theme: the 32x32 picture and the scalable one.
@@ -32,13 +30,14 @@ if(TESMORO_INSTALLS_WINDOW)
             DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps")
 endif()
 
-# The manual pages and the Debian changelog, compressed as Debian's policy asks when
-# gzip is at hand.
-set(_tesmoro_docs "man/tesmoro-split.1|${CMAKE_INSTALL_MANDIR}/man1")
+# The manual pages (as configured in the build folder) and the Debian changelog,
+# compressed as Debian's policy asks when gzip is at hand.
+set(_tesmoro_docs "${PROJECT_BINARY_DIR}/man/tesmoro-split.1|${CMAKE_INSTALL_MANDIR}/man1")
 if(TESMORO_INSTALLS_WINDOW)
-    list(APPEND _tesmoro_docs "man/tesmoro.1|${CMAKE_INSTALL_MANDIR}/man1")
+    list(APPEND _tesmoro_docs "${PROJECT_BINARY_DIR}/man/tesmoro.1|${CMAKE_INSTALL_MANDIR}/man1")
 endif()
-list(APPEND _tesmoro_docs "cmake/debian/changelog|${CMAKE_INSTALL_DATADIR}/doc/tesmoro")
+list(APPEND _tesmoro_docs
+     "${PROJECT_SOURCE_DIR}/cmake/debian/changelog|${CMAKE_INSTALL_DATADIR}/doc/tesmoro")
 find_program(TESMORO_GZIP gzip)
 set(_tesmoro_compressed)
 foreach(_doc IN LISTS _tesmoro_docs)
@@ -47,20 +46,20 @@ foreach(_doc IN LISTS _tesmoro_docs)
     list(GET _doc 1 _doc_destination)
     get_filename_component(_doc_name "${_doc_source}" NAME)
     if(TESMORO_GZIP)
-        set(_doc_copy "${PROJECT_BINARY_DIR}/compressed/${_doc_source}")
+        set(_doc_copy "${PROJECT_BINARY_DIR}/compressed/${_doc_name}")
         # -n leaves the name and time out of the header, so the same text packs to the
         # same bytes every time.
         add_custom_command(
             OUTPUT "${_doc_copy}.gz"
-            COMMAND "${CMAKE_COMMAND}" -E copy "${PROJECT_SOURCE_DIR}/${_doc_source}" "${_doc_copy}"
+            COMMAND "${CMAKE_COMMAND}" -E copy "${_doc_source}" "${_doc_copy}"
             COMMAND "${TESMORO_GZIP}" -9 -n -f "${_doc_copy}"
-            DEPENDS "${PROJECT_SOURCE_DIR}/${_doc_source}"
+            DEPENDS "${_doc_source}"
             COMMENT "Compressing ${_doc_source}"
             VERBATIM)
         list(APPEND _tesmoro_compressed "${_doc_copy}.gz")
         install(FILES "${_doc_copy}.gz" DESTINATION "${_doc_destination}")
     else()
-        install(FILES "${PROJECT_SOURCE_DIR}/${_doc_source}" DESTINATION "${_doc_destination}")
+        install(FILES "${_doc_source}" DESTINATION "${_doc_destination}")
     endif()
 endforeach()
 if(_tesmoro_compressed)

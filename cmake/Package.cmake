@@ -5,8 +5,8 @@ include_guard(GLOBAL)
 set(CPACK_PACKAGE_NAME "tesmoro")
 set(CPACK_PACKAGE_VENDOR "Velkarn")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
-set(CPACK_PACKAGE_CONTACT "Velkarn <support@velkarn.example>")
-set(CPACK_PACKAGE_HOMEPAGE_URL "https://www.velkarn.example/")
+set(CPACK_PACKAGE_CONTACT "Velkarn <${TESMORO_SUPPORT_MAIL}>")
+set(CPACK_PACKAGE_HOMEPAGE_URL "${TESMORO_HOME_URL}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "cut an LRC lyrics file into files of a fixed playing time")
 # dpkg shows the long description as it is written: lines are kept under 80 columns
 # here, and an empty line separates the paragraphs.

@@ -24,7 +24,7 @@ public:
     /// Asks the front end to end the program. The job returns right after this call.
     virtual void endProgram() = 0;
     /// Folder for "lrccon.tmp" and "lrccon2.tmp" (see chooseScratchDirectory()).
-    virtual std::filesystem::path programDirectory() const = 0;
+    virtual std::filesystem::path scratchDirectory() const = 0;
 };
 
 }  // namespace tesmoro

@@ -83,7 +83,7 @@ void SplitJob::split(const SplitSettings& settings, EntryTable& table,
     // The input is opened and its first block read before anything is created.
     InputFile inputFile(input, settings.inputPath);
     InputText inputText(inputFile, settings.inputPath);
-    ScratchFiles scratch(m_host.programDirectory(), input);
+    ScratchFiles scratch(m_host.scratchDirectory(), input);
 
     // A UTF-16 input reaches the reader as UTF-8, and its records are kept so.
     const TextEncoding encoding = inputText.encoding();

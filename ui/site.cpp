@@ -1,5 +1,7 @@
 #include "ui/site.h"
 
+#include "tesmoro_config.h"
+
 namespace tesmoro::ui {
 
 QUrl homePageUrl() {

@@ -7,7 +7,8 @@
 
 namespace tesmoro::ui {
 
-/// Version text in the captions ("Tesmoro 0.1"); the program's own version is 1.0.0.0.
+/// Version text in the captions ("Tesmoro 0.1"); the program's own version is
+/// TESMORO_VERSION in tesmoro_config.h.
 inline constexpr const char* kShownVersion = "0.1";
 
 QUrl homePageUrl();

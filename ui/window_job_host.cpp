@@ -10,10 +10,10 @@
 namespace tesmoro::ui {
 
 WindowJobHost::WindowJobHost(Platform& platform, QWidget& mainWindow,
-                             std::function<std::filesystem::path()> programDirectory)
+                             std::function<std::filesystem::path()> scratchDirectory)
     : m_platform(platform),
       m_mainWindow(mainWindow),
-      m_programDirectory(std::move(programDirectory)) {}
+      m_scratchDirectory(std::move(scratchDirectory)) {}
 
 void WindowJobHost::showMessage(MessageKind kind, const std::string& text) {
     m_platform.showMessage(&m_mainWindow, kind, QString::fromStdString(text), {});
@@ -33,8 +33,8 @@ void WindowJobHost::endProgram() {
     m_platform.quit();
 }
 
-std::filesystem::path WindowJobHost::programDirectory() const {
-    return m_programDirectory();
+std::filesystem::path WindowJobHost::scratchDirectory() const {
+    return m_scratchDirectory();
 }
 
 }  // namespace tesmoro::ui

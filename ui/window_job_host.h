@@ -15,21 +15,21 @@ class Platform;
 
 class WindowJobHost final : public JobHost {
 public:
-    /// `programDirectory` is asked only when the job needs the folder, so a refused
+    /// `scratchDirectory` is asked only when the job needs the folder, so a refused
     /// split makes no folder.
     WindowJobHost(Platform& platform, QWidget& mainWindow,
-                  std::function<std::filesystem::path()> programDirectory);
+                  std::function<std::filesystem::path()> scratchDirectory);
 
     void showMessage(MessageKind kind, const std::string& text) override;
     void showFailure(const std::string& text, const FailureFacts& facts) override;
     void closeMainWindow() override;
     void endProgram() override;
-    std::filesystem::path programDirectory() const override;
+    std::filesystem::path scratchDirectory() const override;
 
 private:
     Platform& m_platform;
     QWidget& m_mainWindow;
-    std::function<std::filesystem::path()> m_programDirectory;
+    std::function<std::filesystem::path()> m_scratchDirectory;
 };
 
 }  // namespace tesmoro::ui

@@ -11,6 +11,7 @@
 
 #include "cli/parse_args.h"
 #include "engine/messages.h"
+#include "tesmoro_config.h"
 #include "tests/support/byte_files.h"
 #include "tests/support/program_folder.h"
 #include "tests/support/temp_folder.h"
@@ -257,7 +258,7 @@ TEST_F(RunTest, HelpAndVersionGoToStandardOutput) {
     EXPECT_EQ(m_err.str(), "");
 
     EXPECT_EQ(runWith({"--version"}), ExitCode::Completed);
-    EXPECT_EQ(m_out.str(), "tesmoro-split 1.0.0.0\n");
+    EXPECT_EQ(m_out.str(), "tesmoro-split " TESMORO_VERSION "\n");
     EXPECT_EQ(m_err.str(), "");
     EXPECT_EQ(m_scratchAsked, 0);
 }

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/messages.h"
+#include "tesmoro_config.h"
 #include "tests/cli/cli_data.h"
 #include "tests/support/byte_files.h"
 #include "tests/support/child_process.h"
@@ -255,7 +256,7 @@ TEST_F(SplitBinary, HelpAndVersion) {
 
     const ProcessResult version = split({"--version"});
     EXPECT_EQ(version.exitCode, 0);
-    EXPECT_EQ(version.out, "tesmoro-split 1.0.0.0\n");
+    EXPECT_EQ(version.out, "tesmoro-split " TESMORO_VERSION "\n");
     EXPECT_EQ(version.err, "");
 }
 

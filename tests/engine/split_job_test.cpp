@@ -454,8 +454,8 @@ TEST_F(SplitJobTest, NeverTruncatesAnInputThatIsTheScratchFile) {
 TEST_F(SplitJobTest, ScratchFilesAtAFolderRoot) {
     // The job asks the host for the folder every time and forms both names the same way.
     RecordingJobHost rootHost("/");
-    EXPECT_EQ(scratchPath(rootHost.programDirectory(), kScratchName), "/lrccon.tmp");
-    EXPECT_EQ(scratchPath(rootHost.programDirectory(), kSecondScratchName), "/lrccon2.tmp");
+    EXPECT_EQ(scratchPath(rootHost.scratchDirectory(), kScratchName), "/lrccon.tmp");
+    EXPECT_EQ(scratchPath(rootHost.scratchDirectory(), kSecondScratchName), "/lrccon2.tmp");
 
     // A root's text ends in its separator; so does this folder's. A split there uses
     // both names in it, and a failure names them with one separator, not two.

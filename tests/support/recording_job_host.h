@@ -13,8 +13,8 @@ namespace tesmoro::testing {
 
 class RecordingJobHost : public JobHost {
 public:
-    explicit RecordingJobHost(std::filesystem::path programDirectory)
-        : m_programDirectory(std::move(programDirectory)) {}
+    explicit RecordingJobHost(std::filesystem::path scratchDirectory)
+        : m_scratchDirectory(std::move(scratchDirectory)) {}
 
     struct Message {
         MessageKind kind;
@@ -32,13 +32,13 @@ public:
     }
     void closeMainWindow() override { events.push_back("close"); }
     void endProgram() override { events.push_back("end"); }
-    std::filesystem::path programDirectory() const override { return m_programDirectory; }
+    std::filesystem::path scratchDirectory() const override { return m_scratchDirectory; }
 
     std::vector<Message> messages;
     std::vector<std::string> events;
 
 private:
-    std::filesystem::path m_programDirectory;
+    std::filesystem::path m_scratchDirectory;
 };
 
 }  // namespace tesmoro::testing

@@ -6,8 +6,10 @@
 #include <QtTest>
 #include <memory>
 
+#include "tesmoro_config.h"
 #include "tests/support/fake_platform.h"
 #include "tests/ui/control_places.h"
+#include "tests/ui/window_input.h"
 #include "ui/about_window.h"
 #include "ui/main_window.h"
 
@@ -15,14 +17,6 @@ using namespace tesmoro;
 using namespace tesmoro::ui;
 
 namespace {
-
-// A double click as the window system delivers it: press, release, then a second press
-// that arrives as a double click, and its release.
-void doubleClick(QWidget* widget) {
-    QWidget* window = widget->window();
-    QTest::mouseDClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier,
-                       widget->mapTo(window, widget->rect().center()));
-}
 
 QList<AboutWindow*> aboutWindows() {
     QList<AboutWindow*> found;
@@ -134,19 +128,17 @@ void AboutWindowTest::opensWithItsTexts() {
 }
 
 void AboutWindowTest::placesEveryControl_data() {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QRect>("place");
-    for (const test::ControlPlace& c : test::kAboutPlaces) {
-        QTest::newRow(c.name) << QString::fromLatin1(c.name) << test::pixelRect(c);
-    }
+    test::addPlaceRows(test::kAboutPlaces);
 }
 
 void AboutWindowTest::placesEveryControl() {
     QFETCH(QString, name);
     QFETCH(QRect, place);
+    test::checkPlace(*m_about, name, place);
+    if (QTest::currentTestFailed()) {
+        return;
+    }
     auto* control = m_about->findChild<QWidget*>(name);
-    QVERIFY(control != nullptr);
-    QCOMPARE(control->geometry(), place);
     QCOMPARE(control->font(), m_about->font());
     if (auto* text = qobject_cast<QLabel*>(control); text != nullptr && name != "picIcon") {
         QVERIFY2(text->autoFillBackground(), "labels are opaque");
@@ -158,8 +150,8 @@ void AboutWindowTest::placesEveryControl() {
 
 void AboutWindowTest::secondPressOnlyRaisesIt() {
     // Change what a fresh load would reset, then press the button again.
-    doubleClick(label("LblThanks"));
-    doubleClick(label("picIcon"));
+    test::doubleClick(label("LblThanks"));
+    test::doubleClick(label("picIcon"));
     const QString dedication = label("LblThanks")->text();
     QVERIFY(dedication.startsWith(QStringLiteral("For you:")));
 
@@ -216,12 +208,12 @@ void AboutWindowTest::closeButtonClosesWithoutDonating() {
 
 void AboutWindowTest::dedicationNeedsThanksFirst() {
     const QString thanks = label("LblThanks")->text();
-    doubleClick(label("picIcon"));
+    test::doubleClick(label("picIcon"));
     QCOMPARE(label("LblThanks")->text(), thanks);
-    doubleClick(label("LblThanks"));
+    test::doubleClick(label("LblThanks"));
     QCOMPARE(label("LblThanks")->text(), thanks);
 
-    doubleClick(label("picIcon"));
+    test::doubleClick(label("picIcon"));
     const QStringList lines = label("LblThanks")->text().split(QLatin1Char('\r'));
     QCOMPARE(lines.size(), 6);
     QCOMPARE(lines[0], QStringLiteral("For you:"));
@@ -233,15 +225,15 @@ void AboutWindowTest::dedicationNeedsThanksFirst() {
     QCOMPARE(lines[5], QStringLiteral("   and your company..."));
 
     // It stays armed: further double clicks set the same text again.
-    doubleClick(label("picIcon"));
+    test::doubleClick(label("picIcon"));
     QCOMPARE(label("LblThanks")->text().split(QLatin1Char('\r')), lines);
     QVERIFY(m_platform->openedUrls.isEmpty());
 }
 
 void AboutWindowTest::reopeningStartsOver() {
     const QString thanks = label("LblThanks")->text();
-    doubleClick(label("LblThanks"));
-    doubleClick(label("picIcon"));
+    test::doubleClick(label("LblThanks"));
+    test::doubleClick(label("picIcon"));
     QVERIFY(label("LblThanks")->text() != thanks);
 
     QTest::mouseClick(button("CmdOK"), Qt::LeftButton);
@@ -251,7 +243,7 @@ void AboutWindowTest::reopeningStartsOver() {
     m_about = pressAbout();
     QVERIFY(m_about != nullptr);
     QCOMPARE(label("LblThanks")->text(), thanks);
-    doubleClick(label("picIcon"));
+    test::doubleClick(label("picIcon"));
     QCOMPARE(label("LblThanks")->text(), thanks);
 }
 

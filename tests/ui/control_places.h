@@ -3,7 +3,11 @@
 #pragma once
 
 #include <QRect>
+#include <QString>
 #include <array>
+#include <span>
+
+class QWidget;
 
 namespace tesmoro::ui::test {
 
@@ -46,5 +50,13 @@ inline constexpr std::array<ControlPlace, 6> kAboutPlaces{{
     {"CmdReg", 2982, 2463, 900, 345},
     {"CmdOK", 3993, 2463, 900, 345},
 }};
+
+/// In a data function: the columns "name" and "place", and a row for each control.
+void addPlaceRows(std::span<const ControlPlace> places);
+/// Checks that `window` has a child `name` at `place`; a failure is recorded for the
+/// running test function, which should return when QTest::currentTestFailed().
+void checkPlace(const QWidget& window, const QString& name, const QRect& place);
+/// checkPlace() for each control of `places`, stopping at the first failure.
+void checkPlaces(const QWidget& window, std::span<const ControlPlace> places);
 
 }  // namespace tesmoro::ui::test

@@ -14,8 +14,10 @@
 #include <memory>
 
 #include "engine/messages.h"
+#include "tesmoro_config.h"
 #include "tests/support/fake_platform.h"
 #include "tests/ui/control_places.h"
+#include "tests/ui/window_input.h"
 #include "ui/about_window.h"
 #include "ui/main_window.h"
 
@@ -23,14 +25,6 @@ using namespace tesmoro;
 using namespace tesmoro::ui;
 
 namespace {
-
-// A double click as the window system delivers it: press, release, then a second press
-// that arrives as a double click, and its release.
-void doubleClick(QWidget* widget) {
-    QWidget* window = widget->window();
-    QTest::mouseDClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier,
-                       widget->mapTo(window, widget->rect().center()));
-}
 
 const char* const kBoxes[] = {"Text1",   "TxtSavePath", "TxtNamePrefix",
                               "TxtHour", "TxtMin",      "TxtSec"};
@@ -203,19 +197,13 @@ void MainWindowTest::startsWithDefaultTexts() {
 }
 
 void MainWindowTest::placesEveryControl_data() {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QRect>("place");
-    for (const test::ControlPlace& c : test::kMainPlaces) {
-        QTest::newRow(c.name) << QString::fromLatin1(c.name) << test::pixelRect(c);
-    }
+    test::addPlaceRows(test::kMainPlaces);
 }
 
 void MainWindowTest::placesEveryControl() {
     QFETCH(QString, name);
     QFETCH(QRect, place);
-    auto* control = m_window->findChild<QWidget*>(name);
-    QVERIFY(control != nullptr);
-    QCOMPARE(control->geometry(), place);
+    test::checkPlace(*m_window, name, place);
 }
 
 void MainWindowTest::drawsEveryControl_data() {
@@ -390,7 +378,7 @@ void MainWindowTest::linksOpenTheirTargets() {
 }
 
 void MainWindowTest::doubleClickOnLinkOpensOnce() {
-    doubleClick(child<QLabel>("LblCopyright"));
+    test::doubleClick(child<QLabel>("LblCopyright"));
     QCOMPARE(m_platform->openedUrls.size(), 1);
 }
 

@@ -32,16 +32,11 @@ void ScaledLayoutTest::controlsKeepTheirPlaces() {
 
     QCOMPARE(main.size(), test::kMainClientSize);
     QCOMPARE(about.size(), test::kAboutClientSize);
-    for (const test::ControlPlace& c : test::kMainPlaces) {
-        auto* control = main.findChild<QWidget*>(QLatin1String(c.name));
-        QVERIFY2(control != nullptr, c.name);
-        QCOMPARE(control->geometry(), test::pixelRect(c));
+    test::checkPlaces(main, test::kMainPlaces);
+    if (QTest::currentTestFailed()) {
+        return;
     }
-    for (const test::ControlPlace& c : test::kAboutPlaces) {
-        auto* control = about.findChild<QWidget*>(QLatin1String(c.name));
-        QVERIFY2(control != nullptr, c.name);
-        QCOMPARE(control->geometry(), test::pixelRect(c));
-    }
+    test::checkPlaces(about, test::kAboutPlaces);
 }
 
 QTEST_MAIN(ScaledLayoutTest)

@@ -18,7 +18,6 @@ if [ "$jobs" -gt 2 ]; then
     jobs=2
 fi
 user=tesmoro-ci
-metainfo=/usr/share/metainfo/example.velkarn.Tesmoro.metainfo.xml
 desktop=/usr/share/applications/tesmoro.desktop
 man_page=/usr/share/man/man1/tesmoro-split.1.gz
 
@@ -51,6 +50,15 @@ cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_P
     -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" \
     -DTESMORO_BUILD_TESTS=OFF -DTESMORO_BUILD_BENCHMARKS=OFF -DTESMORO_BUILD_FUZZERS=OFF
 cmake --build "$build_dir" -j "$jobs"
+# The version, the home page and the AppStream id as this build configured them.
+cached() {
+    sed -n "s/^$1:[A-Z]*=//p" "$build_dir/CMakeCache.txt"
+}
+version=$(cached CMAKE_PROJECT_VERSION)
+home_url=$(cached TESMORO_HOME_URL)
+[ -n "$version" ] && [ -n "$home_url" ] || fail "no version or home page in $build_dir/CMakeCache.txt"
+metainfo_id=$(sed -n 's|^ *<id>\(.*\)</id>$|\1|p' "$build_dir/assets/tesmoro.metainfo.xml")
+metainfo=/usr/share/metainfo/$metainfo_id.metainfo.xml
 
 echo "-- cpack -G DEB"
 rm -f "$build_dir"/tesmoro_*.deb
@@ -76,7 +84,8 @@ if awk '$2 != "root/root"' "$work/contents" | grep -q .; then
 fi
 
 [ "$(dpkg-deb -f "$deb" Package)" = tesmoro ] || fail "package name"
-[ "$(dpkg-deb -f "$deb" Version)" = 1.0.0.0 ] || fail "package version"
+[ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version"
+[ "$(dpkg-deb -f "$deb" Homepage)" = "$home_url" ] || fail "package home page"
 depends=$(dpkg-deb -f "$deb" Depends)
 # The libraries the two programs link, and Qt's platform plugin that the window loads.
 depends_names=$(tr ',|' '\n' <<<"$depends" | awk '{print $1}')
@@ -109,7 +118,7 @@ if dpkg-query -W -f='${Status}' tesmoro 2>/dev/null | grep -q 'install ok instal
 fi
 DEBIAN_FRONTEND=noninteractive apt-get install -y -q "$deb" </dev/null
 installed_here=1
-[ "$(dpkg-query -W -f='${Version}' tesmoro)" = 1.0.0.0 ] || fail "installed version"
+[ "$(dpkg-query -W -f='${Version}' tesmoro)" = "$version" ] || fail "installed version"
 
 echo "-- installed desktop files"
 out=$(desktop-file-validate "$desktop" 2>&1) || fail "desktop-file-validate: $out"
@@ -157,7 +166,7 @@ printf '[ti:check]\r\n[00:10.00]a\r\n[01:59.40]b\r\n[02:00.50]c\r\n[02:01.00]d\r
 cp "$data/song.lrc" "$work/song.lrc.orig"
 chown -R "$user": "$data"
 
-as_user /usr/bin/tesmoro-split --version | grep -qF 1.0.0.0 || fail "--version does not say 1.0.0.0"
+as_user /usr/bin/tesmoro-split --version | grep -qF "$version" || fail "--version does not say $version"
 
 status=0
 as_user /usr/bin/tesmoro-split -M 2 "$data/song.lrc" >"$work/out" 2>"$work/err" || status=$?
