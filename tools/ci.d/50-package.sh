@@ -198,7 +198,9 @@ status=0
 as_user /usr/bin/tesmoro-split -o "$data/missing/" -M 2 "$data/song.lrc" >"$work/out" 2>"$work/err" ||
     status=$?
 [ "$status" -eq 1 ] || fail "split into a missing folder exited $status"
-[ "$(cat "$work/err")" = "非法LRC文件/磁盘写入错误!" ] || fail "unexpected messages: $(cat "$work/err")"
+expected_err="非法LRC文件/磁盘写入错误!
+tesmoro-split: cannot create '$data/missing/song1.lrc': No such file or directory"
+[ "$(cat "$work/err")" = "$expected_err" ] || fail "unexpected messages: $(cat "$work/err")"
 for scratch in lrccon.tmp lrccon2.tmp; do
     [ -f "$cache/$scratch" ] || fail "$scratch is not in $cache"
     [ "$(stat -c %U "$cache/$scratch")" = "$user" ] || fail "$cache/$scratch not the user's"
