@@ -3,6 +3,9 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
+
+#include "engine/job_failure.h"
 
 namespace tesmoro {
 
@@ -13,5 +16,10 @@ public:
     /// Throws JobFailure (with the path and the system's reason) when reading fails.
     virtual std::size_t read(char* into, std::size_t size) = 0;
 };
+
+/// One read(2) of up to `size` bytes from `descriptor`, tried again when a signal
+/// interrupts it; 0 only at the end. Throws JobFailure of `kind` naming `path`.
+std::size_t readDescriptor(int descriptor, char* into, std::size_t size, FailureKind kind,
+                           const std::string& path);
 
 }  // namespace tesmoro

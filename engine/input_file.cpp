@@ -3,14 +3,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <system_error>
 #include <utility>
 
-#if defined(__unix__) || defined(__APPLE__)
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#endif
 
 namespace tesmoro {
 
@@ -20,11 +17,8 @@ constexpr std::size_t kRawBlockSize = 64 * 1024;
 
 }  // namespace
 
-#if defined(__unix__) || defined(__APPLE__)
-
-InputFile::InputFile(const std::filesystem::path& path, std::string shownPath,
-                     ReadFailureKinds kinds)
-    : m_shownPath(std::move(shownPath)), m_kinds(kinds) {
+InputFile::InputFile(const std::filesystem::path& path, std::string shownPath)
+    : m_shownPath(std::move(shownPath)) {
     const auto fail = [this](FailureKind kind, int error) {
         throw JobFailure({.kind = kind, .path = m_shownPath, .systemError = error});
     };
@@ -33,20 +27,20 @@ InputFile::InputFile(const std::filesystem::path& path, std::string shownPath,
     // from waiting for a FIFO's writer.
     struct stat status {};
     if (::stat(path.c_str(), &status) != 0)
-        fail(m_kinds.open, errno);
+        fail(FailureKind::OpenInput, errno);
     if (!S_ISREG(status.st_mode))
-        fail(m_kinds.notAFile, 0);
+        fail(FailureKind::InputNotAFile, 0);
     m_fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (m_fd < 0)
-        fail(m_kinds.open, errno);
+        fail(FailureKind::OpenInput, errno);
     if (::fstat(m_fd, &status) != 0) {
         const int error = errno;
         close();
-        fail(m_kinds.open, error);
+        fail(FailureKind::OpenInput, error);
     }
     if (!S_ISREG(status.st_mode)) {
         close();
-        fail(m_kinds.notAFile, 0);
+        fail(FailureKind::InputNotAFile, 0);
     }
 }
 
@@ -63,50 +57,8 @@ void InputFile::close() {
 std::size_t InputFile::read(char* into, std::size_t size) {
     if (m_fd < 0)
         return 0;
-    for (;;) {
-        const ssize_t count = ::read(m_fd, into, size);
-        if (count >= 0)
-            return static_cast<std::size_t>(count);
-        if (errno != EINTR)
-            throw JobFailure({.kind = m_kinds.read, .path = m_shownPath, .systemError = errno});
-    }
+    return readDescriptor(m_fd, into, size, FailureKind::ReadInput, m_shownPath);
 }
-
-#else
-
-InputFile::InputFile(const std::filesystem::path& path, std::string shownPath,
-                     ReadFailureKinds kinds)
-    : m_shownPath(std::move(shownPath)), m_kinds(kinds) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error))
-        throw JobFailure({.kind = error ? m_kinds.open : m_kinds.notAFile,
-                          .path = m_shownPath,
-                          .systemError = error.value()});
-    m_file = std::fopen(path.string().c_str(), "rb");
-    if (m_file == nullptr)
-        throw JobFailure({.kind = m_kinds.open, .path = m_shownPath, .systemError = errno});
-}
-
-InputFile::~InputFile() {
-    close();
-}
-
-void InputFile::close() {
-    if (m_file != nullptr)
-        std::fclose(m_file);
-    m_file = nullptr;
-}
-
-std::size_t InputFile::read(char* into, std::size_t size) {
-    if (m_file == nullptr)
-        return 0;
-    const std::size_t count = std::fread(into, 1, size, m_file);
-    if (count == 0 && std::ferror(m_file))
-        throw JobFailure({.kind = m_kinds.read, .path = m_shownPath, .systemError = errno});
-    return count;
-}
-
-#endif
 
 InputText::InputText(ByteSource& file, std::string shownPath)
     : m_file(file), m_shownPath(std::move(shownPath)) {

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -14,21 +13,13 @@
 
 namespace tesmoro {
 
-/// Which failure kinds a file reader reports: the input's by default.
-struct ReadFailureKinds {
-    FailureKind open = FailureKind::OpenInput;
-    FailureKind notAFile = FailureKind::InputNotAFile;
-    FailureKind read = FailureKind::ReadInput;
-};
-
 /// A regular file read block by block. A folder, FIFO, socket or device at the path is
 /// refused before a byte is read, and opening never waits for a writer.
 class InputFile : public ByteSource {
 public:
     /// Opens `path`; failures name `shownPath` (the path as the user gave it) with the
     /// system's reason. Throws JobFailure.
-    InputFile(const std::filesystem::path& path, std::string shownPath,
-              ReadFailureKinds kinds = {});
+    InputFile(const std::filesystem::path& path, std::string shownPath);
     ~InputFile() override;
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;
@@ -39,12 +30,7 @@ public:
 
 private:
     std::string m_shownPath;
-    ReadFailureKinds m_kinds;
-#if defined(__unix__) || defined(__APPLE__)
     int m_fd = -1;
-#else
-    std::FILE* m_file = nullptr;
-#endif
 };
 
 /// The text of a file as the engine reads it: GBK and UTF-8 bytes as they stand (the

@@ -174,14 +174,7 @@ public:
         : m_descriptor(descriptor), m_path(std::move(path)) {}
 
     std::size_t read(char* into, std::size_t size) override {
-        for (;;) {
-            const ssize_t got = ::read(m_descriptor, into, size);
-            if (got >= 0)
-                return static_cast<std::size_t>(got);
-            if (errno != EINTR)
-                throw JobFailure(
-                    {.kind = FailureKind::ReadScratch, .path = m_path, .systemError = errno});
-        }
+        return readDescriptor(m_descriptor, into, size, FailureKind::ReadScratch, m_path);
     }
 
 private:

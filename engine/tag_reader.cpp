@@ -112,13 +112,6 @@ void LineBytes::clear() {
         m_blocks.resize(1);
 }
 
-void LineBytes::release() {
-    m_size = 0;
-    m_first = nullptr;
-    m_blocks.clear();
-    m_blocks.shrink_to_fit();
-}
-
 TagReader::TagReader(TextFileWriter& scratch, TextEncoding encoding, std::string inputPath)
     : m_scratch(scratch), m_encoding(encoding), m_inputPath(std::move(inputPath)) {}
 

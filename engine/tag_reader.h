@@ -52,8 +52,6 @@ public:
     }
     /// Empties the line; the first block stays for the next one.
     void clear();
-    /// Empties the line and gives back all its memory.
-    void release();
 
 private:
     std::vector<std::unique_ptr<char[]>> m_blocks;
@@ -92,8 +90,6 @@ public:
     /// True once a tag line with "]" as its seventh character was seen: from then on
     /// every tag line is read as [mm:ss].
     bool shortFormLatched() const { return m_shortFormLatch; }
-    /// Gives back the memory of the longest line read.
-    void releaseLine() { m_line.release(); }
 
 private:
     enum class LineState { Empty, Bracket, Keep, Drop };
