@@ -33,6 +33,29 @@ const char* fieldName(TagField field) {
     return "field";
 }
 
+const char* specialName(SpecialKind kind) {
+    switch (kind) {
+        case SpecialKind::SymbolicLink:
+            return "a symbolic link";
+        case SpecialKind::Fifo:
+            return "a FIFO";
+        case SpecialKind::Socket:
+            return "a socket";
+        case SpecialKind::Device:
+            return "a device";
+        case SpecialKind::Folder:
+            return "a folder";
+        case SpecialKind::None:
+            break;
+    }
+    return "not a regular file";
+}
+
+// ": the reader's words", or nothing when it gave none.
+std::string because(const std::string& words) {
+    return words.empty() ? std::string() : ": " + words;
+}
+
 std::string atLine(const FailureFacts& facts) {
     return quoted(facts.path) + ", line " + std::to_string(facts.line) + ": ";
 }
@@ -56,7 +79,9 @@ std::string describeFailure(const FailureFacts& facts) {
         case FailureKind::DeleteFile:
             return "cannot delete " + path + reason(facts.systemError);
         case FailureKind::SpecialFile:
-            return "cannot write " + path + ": it is a symbolic link, FIFO or socket";
+            return "cannot write " + path + ": it is " + specialName(facts.special);
+        case FailureKind::OutputIsScratch:
+            return "cannot create " + path + ": it is a scratch file of the split";
         case FailureKind::OutputIsInput:
             return "cannot create " + path + ": it is the input file";
         case FailureKind::LoneBracket:
@@ -76,6 +101,23 @@ std::string describeFailure(const FailureFacts& facts) {
             return atLine(facts) + "ill-formed UTF-16";
         case FailureKind::TooManyFiles:
             return "cannot create " + path + ": output file numbers end at 32767";
+        case FailureKind::OutOfMemory:
+            return "out of memory";
+        case FailureKind::Cancelled:
+            return "stopped after " + std::to_string(facts.count) + " finished pieces";
+        case FailureKind::BadCutSource:
+            return (facts.line > 0 ? atLine(facts) : quoted(facts.path) + ": ") + facts.reason;
+        case FailureKind::AudioModuleMissing:
+            return "audio needs the package " + facts.value + because(facts.reason);
+        case FailureKind::ReadAudio:
+            return "cannot read " + path + because(facts.reason);
+        case FailureKind::WriteAudio:
+            return "cannot write " + path + because(facts.reason);
+        case FailureKind::Unencodable:
+            return atLine(facts) + "the character " + facts.value +
+                   " has no form in the output encoding";
+        case FailureKind::Undecodable:
+            return atLine(facts) + "the line does not decode in the input's encoding";
     }
     return "the split failed";
 }

@@ -12,15 +12,17 @@ namespace tesmoro {
 
 enum class FailureKind {
     // A file operation: `path` is the path as used, `systemError` the errno value.
-    OpenInput,      // the input cannot be opened
-    InputNotAFile,  // the input is a folder, a pipe, a device: not a regular file
-    ReadInput,      // reading the input failed
-    CreateFile,     // a scratch or output file cannot be created
-    WriteFile,      // writing (or closing) a scratch or output file failed
-    ReadScratch,    // reading the scratch file back failed
-    DeleteFile,     // a scratch file cannot be deleted
-    SpecialFile,    // a name to write is a link, FIFO or socket (`path`); its target is untouched
-    OutputIsInput,  // a file to create is the input file itself (`path`)
+    OpenInput,        // the input cannot be opened
+    InputNotAFile,    // the input is a folder, a pipe, a device: not a regular file
+    ReadInput,        // reading the input failed
+    CreateFile,       // a scratch or output file cannot be created
+    WriteFile,        // writing (or closing) a scratch or output file failed
+    ReadScratch,      // reading the scratch file back failed
+    DeleteFile,       // a scratch file cannot be deleted
+    SpecialFile,      // a name to write is a link, FIFO, socket or device (`path`, `special`);
+                      // what it leads to is untouched
+    OutputIsScratch,  // a file to create is one of the job's scratch files (`path`)
+    OutputIsInput,    // a file to create is the input file itself (`path`)
     // The input: `path` is the input path as given, `line` the 1-based input line.
     LoneBracket,     // the line is only "["
     NoTextStart,     // a tag line with no lyric text start, before any line set one
@@ -30,7 +32,24 @@ enum class FailureKind {
     IllFormedUtf16,  // an unpaired surrogate or a lone last byte
     // The job itself.
     TooManyFiles,  // output file 32767 was full and another was needed (`path`: the next name)
+    OutOfMemory,   // the system refused memory the job needed
+    Cancelled,     // the front asked the job to stop (`count`: pieces finished)
+    // A cut list or sheet given as a file: `path`, `line` (1-based, 0 when not about a
+    // line) and `reason` (words of the reader, in English).
+    BadCutSource,
+    // The audio module and the audio files: `path`, `reason` (FFmpeg's own words, or the
+    // loader's); `value` names the package to install for AudioModuleMissing.
+    AudioModuleMissing,  // the module or one of FFmpeg's libraries cannot be loaded
+    ReadAudio,           // an audio file cannot be opened or read
+    WriteAudio,          // an audio piece cannot be written
+    // A character of `line` has no form in the pieces' encoding (`value`: its name,
+    // such as "U+20AC"), or the line does not decode in the input's own encoding.
+    Unencodable,
+    Undecodable,
 };
+
+/// What is at a name that the job refuses to write through or read as a file.
+enum class SpecialKind { None, SymbolicLink, Fifo, Socket, Device, Folder };
 
 /// The field of a time tag that a NotANumber or OutOfRange failure is about.
 enum class TagField { None, Minutes, Seconds, Hundredths };
@@ -42,6 +61,9 @@ struct FailureFacts {
     int systemError = 0;    // errno; 0 when the system gave no reason
     TagField field = TagField::None;
     std::string value = {};  // the field's text as read, for NotANumber and OutOfRange
+    SpecialKind special = SpecialKind::None;
+    std::string reason = {};  // a library's or reader's own words, when it gave some
+    std::size_t count = 0;    // pieces finished, for Cancelled
 };
 
 /// Raised by any stage of a running split; the job turns it into its one failure

@@ -21,6 +21,29 @@ QString fileOperation(const QString& action, const FailureFacts& facts) {
     return reason.isEmpty() ? head : head + QStringLiteral("：") + reason;
 }
 
+QString specialName(SpecialKind kind) {
+    switch (kind) {
+        case SpecialKind::SymbolicLink:
+            return QStringLiteral("符号链接");
+        case SpecialKind::Fifo:
+            return QStringLiteral("命名管道");
+        case SpecialKind::Socket:
+            return QStringLiteral("套接字");
+        case SpecialKind::Device:
+            return QStringLiteral("设备");
+        case SpecialKind::Folder:
+            return QStringLiteral("文件夹");
+        case SpecialKind::None:
+            break;
+    }
+    return QStringLiteral("特殊文件");
+}
+
+// "：reason", or nothing when the reader gave none.
+QString because(const std::string& words) {
+    return words.empty() ? QString() : QStringLiteral("：") + QString::fromStdString(words);
+}
+
 QString atLine(const FailureFacts& facts, const QString& fault) {
     return QStringLiteral("%1第 %2 行：%3")
         .arg(quoted(facts.path))
@@ -85,8 +108,10 @@ QString describeFailure(const FailureFacts& facts) {
         case FailureKind::DeleteFile:
             return fileOperation(QStringLiteral("无法删除"), facts);
         case FailureKind::SpecialFile:
-            return QStringLiteral("无法写入%1：该名称是符号链接、命名管道或套接字")
-                .arg(quoted(facts.path));
+            return QStringLiteral("无法写入%1：该名称是%2")
+                .arg(quoted(facts.path), specialName(facts.special));
+        case FailureKind::OutputIsScratch:
+            return QStringLiteral("无法创建%1：它是分割用的临时文件").arg(quoted(facts.path));
         case FailureKind::OutputIsInput:
             return QStringLiteral("无法创建%1：它就是输入文件").arg(quoted(facts.path));
         case FailureKind::LoneBracket:
@@ -108,6 +133,28 @@ QString describeFailure(const FailureFacts& facts) {
             return atLine(facts, QStringLiteral("UTF-16 编码有误"));
         case FailureKind::TooManyFiles:
             return QStringLiteral("32767 个输出文件编号已用完，无法创建%1").arg(quoted(facts.path));
+        case FailureKind::OutOfMemory:
+            return QStringLiteral("内存不足");
+        case FailureKind::Cancelled:
+            return QStringLiteral("已停止，完成了 %1 个分段")
+                .arg(static_cast<qulonglong>(facts.count));
+        case FailureKind::BadCutSource:
+            return (facts.line > 0 ? atLine(facts, {})
+                                   : quoted(facts.path) + QStringLiteral("：")) +
+                   QString::fromStdString(facts.reason);
+        case FailureKind::AudioModuleMissing:
+            return QStringLiteral("处理音频需要安装软件包 %1")
+                       .arg(QString::fromStdString(facts.value)) +
+                   because(facts.reason);
+        case FailureKind::ReadAudio:
+            return QStringLiteral("无法读取%1").arg(quoted(facts.path)) + because(facts.reason);
+        case FailureKind::WriteAudio:
+            return QStringLiteral("无法写入%1").arg(quoted(facts.path)) + because(facts.reason);
+        case FailureKind::Unencodable:
+            return atLine(facts, QStringLiteral("字符 %1 无法用输出编码表示")
+                                     .arg(QString::fromStdString(facts.value)));
+        case FailureKind::Undecodable:
+            return atLine(facts, QStringLiteral("该行无法按输入文件的编码解码"));
     }
     return {};
 }

@@ -1,0 +1,82 @@
+// The audio work a split can ask for: where pieces of a recording start playing,
+// where a file's chapters start, and cutting a recording into pieces. The optional
+// audio module (built on FFmpeg's libraries) implements it; the engine loads that
+// module only when a run first needs it, so no other run pays for FFmpeg.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace tesmoro {
+
+/// An exact time of `ticks` / `perSecond` seconds (samples at a sample rate, or a
+/// stream's time base). Kept exact until the last rounding to hundredths.
+struct ExactTime {
+    std::int64_t ticks = 0;
+    std::int64_t perSecond = 1;
+};
+
+/// How the start of a piece after the first was worked out, for the verbose listing.
+enum class JoinReading {
+    First,                // the first piece starts the recording
+    CopiedFromOneStream,  // packets copied out of one stream: earlier packets' lengths add up
+    EncodedOneByOne,      // each piece encoded alone: earlier decoded lengths add up
+    Timestamps,           // the piece's own timestamps say where it lies
+};
+
+struct PieceOrigin {
+    ExactTime origin;  // the time, in the whole recording, of the piece's first played sample
+    JoinReading reading = JoinReading::First;
+};
+
+/// Called now and then with the share of the work done (0 to 1); false asks the work
+/// to stop, which it then does by throwing JobFailure with FailureKind::Cancelled.
+using ProgressCallback = std::function<bool(double done)>;
+
+struct AudioCutRequest {
+    std::filesystem::path input;
+    /// Pieces are named stem + n + the input's own extension (stem is folder + prefix).
+    std::string outputStem;
+    /// Where to cut, in hundredths of the recording: every `fixedLength` when above 0,
+    /// else at each of `cuts` (strictly rising). A cut falls on the first packet at or
+    /// after it.
+    std::int64_t fixedLength = 0;
+    std::vector<std::int64_t> cuts;
+    /// Files no piece may replace (the run's inputs): naming one fails the cut.
+    std::vector<std::filesystem::path> neverOverwrite;
+};
+
+struct AudioPiece {
+    std::filesystem::path path;
+    ExactTime playsFrom;  // the time, in the whole recording, of its first played sample
+};
+
+/// Failures are thrown as JobFailure (engine/job_failure.h): ReadAudio and WriteAudio
+/// with the path and FFmpeg's reason, Cancelled when the progress callback said stop.
+class AudioTools {
+public:
+    virtual ~AudioTools() = default;
+    /// Where each of `pieces` (in playing order) starts in the whole recording; the
+    /// first starts at 0.
+    virtual std::vector<PieceOrigin> pieceOrigins(
+        const std::vector<std::filesystem::path>& pieces) = 0;
+    /// Where each chapter of `file` starts, in order.
+    virtual std::vector<ExactTime> chapterStarts(const std::filesystem::path& file) = 0;
+    /// Copies the recording packet for packet into its pieces; a failed or stopped cut
+    /// leaves no half-written piece under its final name.
+    virtual std::vector<AudioPiece> cutAudio(const AudioCutRequest& request,
+                                             const ProgressCallback& progress) = 0;
+};
+
+/// Whole hundredths of `time`, rounded half up.
+std::int64_t hundredthsOf(ExactTime time);
+
+/// The audio module, loaded on the first call and kept for the program's life. Throws
+/// JobFailure with FailureKind::AudioModuleMissing when the module or FFmpeg's
+/// libraries cannot be loaded; nothing else is affected.
+AudioTools& audioTools();
+
+}  // namespace tesmoro
