@@ -58,7 +58,9 @@ int openScratch(const fs::path& path, int access) {
         // A link refused by O_NOFOLLOW, a FIFO without a reader, a socket.
         if (::lstat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode) &&
             !S_ISDIR(status.st_mode)) {
-            throw JobFailure({.kind = FailureKind::SpecialFile, .path = path.string()});
+            throw JobFailure({.kind = FailureKind::SpecialFile,
+                              .path = path.string(),
+                              .special = specialKindOf(status.st_mode)});
         }
         failCreate(path, error);
     }
@@ -70,7 +72,9 @@ int openScratch(const fs::path& path, int access) {
     }
     if (!S_ISREG(status.st_mode)) {
         ::close(descriptor);
-        throw JobFailure({.kind = FailureKind::SpecialFile, .path = path.string()});
+        throw JobFailure({.kind = FailureKind::SpecialFile,
+                          .path = path.string(),
+                          .special = specialKindOf(status.st_mode)});
     }
     return descriptor;
 }

@@ -22,6 +22,20 @@ std::string utf8FromPath(const std::filesystem::path& path) {
     return std::string(text.begin(), text.end());
 }
 
+SpecialKind specialKindOf(unsigned mode) {
+    if (S_ISLNK(mode))
+        return SpecialKind::SymbolicLink;
+    if (S_ISFIFO(mode))
+        return SpecialKind::Fifo;
+    if (S_ISSOCK(mode))
+        return SpecialKind::Socket;
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return SpecialKind::Device;
+    if (S_ISDIR(mode))
+        return SpecialKind::Folder;
+    return SpecialKind::None;
+}
+
 namespace {
 
 constexpr std::size_t kBufferSize = 64 * 1024;
@@ -43,7 +57,9 @@ int createForWriting(const std::filesystem::path& path) {
         const int error = errno;
         struct stat status {};
         if (::stat(path.c_str(), &status) == 0 && isFifoOrSocket(status))
-            throw JobFailure({.kind = FailureKind::SpecialFile, .path = path.string()});
+            throw JobFailure({.kind = FailureKind::SpecialFile,
+                              .path = path.string(),
+                              .special = specialKindOf(status.st_mode)});
         throw JobFailure(
             {.kind = FailureKind::CreateFile, .path = path.string(), .systemError = error});
     }
@@ -58,7 +74,9 @@ int createForWriting(const std::filesystem::path& path) {
     // before a byte is written.
     if (isFifoOrSocket(status)) {
         ::close(descriptor);
-        throw JobFailure({.kind = FailureKind::SpecialFile, .path = path.string()});
+        throw JobFailure({.kind = FailureKind::SpecialFile,
+                          .path = path.string(),
+                          .special = specialKindOf(status.st_mode)});
     }
     // Files and devices are written the ordinary, blocking way.
     const int flags = ::fcntl(descriptor, F_GETFL);

@@ -128,8 +128,7 @@ TEST(FailureDetail, EachFailureSaysWhatFailedAndWhere) {
              return f.args();
          },
          [](const Folders& f) {
-             return "cannot write " + quoted(f.scratch / "lrccon2.tmp") +
-                    ": it is a symbolic link, FIFO or socket";
+             return "cannot write " + quoted(f.scratch / "lrccon2.tmp") + ": it is a symbolic link";
          }},
         {"input that is lrccon.tmp",
          [](const Folders& f) {
@@ -177,8 +176,7 @@ TEST(FailureDetail, EachFailureSaysWhatFailedAndWhere) {
              return f.args();
          },
          [](const Folders& f) {
-             return "cannot write " + quoted(f.out / "p2.lrc") +
-                    ": it is a symbolic link, FIFO or socket";
+             return "cannot write " + quoted(f.out / "p2.lrc") + ": it is a FIFO";
          }},
         {"output that is the input",
          [](const Folders& f) {

@@ -196,8 +196,8 @@ TEST_F(OutputFaults, FifoOrSocketAtAnOutputNameFailsAtOnce) {
             splitWithin(kDeadline, {"-o", outArg(), "-p", "p", "-M", "2", m_inputPath.string()});
 
         ASSERT_FALSE(result.killedAtDeadline) << "blocked on " << pipe;
-        expectJobFailed(
-            result, "cannot write '" + pipe.string() + "': it is a symbolic link, FIFO or socket");
+        expectJobFailed(result, "cannot write '" + pipe.string() + "': it is " +
+                                    (c.socket ? "a socket" : "a FIFO"));
         if (reader >= 0) {
             // Not a byte went down the pipe: the split opened it and let go at once.
             char byte = 0;

@@ -171,9 +171,10 @@ TEST_F(ScratchFaults, PlantedNameFailsAtOnceAndItsTargetStaysUntouched) {
             splitWithin(kDeadline, {"-o", outArg(), "-p", "p", "-M", "2", m_inputPath.string()});
 
         ASSERT_FALSE(result.killedAtDeadline) << "blocked on " << planted;
-        expectJobFailed(result, "cannot write '" + planted.string() +
-                                    "': it is a symbolic link, FIFO or "
-                                    "socket");
+        const char* kind = c.what == Planted::Fifo     ? "a FIFO"
+                           : c.what == Planted::Socket ? "a socket"
+                                                       : "a symbolic link";
+        expectJobFailed(result, "cannot write '" + planted.string() + "': it is " + kind);
         std::set<std::string> left = c.left;
         left.insert(c.scratch);
         EXPECT_EQ(scratchNames(), left);

@@ -58,9 +58,9 @@ void FailureDetailTest::wordsEachFailure_data() {
     QTest::newRow("scratch file stays")
         << FailureKind::DeleteFile << QStringLiteral("/tmp/lrccon2.tmp") << 0 << EROFS << none << ""
         << "无法删除“/tmp/lrccon2.tmp”：文件系统是只读的";
-    QTest::newRow("link at an output name")
+    QTest::newRow("special file of no known kind")
         << FailureKind::SpecialFile << out << 0 << 0 << none << ""
-        << "无法写入“/歌词/out/晚风1.lrc”：该名称是符号链接、命名管道或套接字";
+        << "无法写入“/歌词/out/晚风1.lrc”：该名称是特殊文件";
     QTest::newRow("output is the input") << FailureKind::OutputIsInput << in << 0 << 0 << none << ""
                                          << "无法创建“/歌词/晚风.lrc”：它就是输入文件";
     QTest::newRow("lone bracket") << FailureKind::LoneBracket << in << 3 << 0 << none << ""
