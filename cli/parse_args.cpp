@@ -19,7 +19,7 @@ struct KnownOption {
     Apply apply;
 };
 
-constexpr std::array<KnownOption, 8> kOptions{{
+constexpr std::array<KnownOption, 12> kOptions{{
     {'o', "output", true,
      [](CommandLine& c, std::string v) {
          c.settings.outputFolder = std::move(v);
@@ -68,6 +68,31 @@ constexpr std::array<KnownOption, 8> kOptions{{
     {'v', "verbose", false,
      [](CommandLine& c, std::string) {
          c.verbose = true;
+         return std::string();
+     }},
+    {'\0', "carry-line", false,
+     [](CommandLine& c, std::string) {
+         c.player.carryLine = true;
+         return std::string();
+     }},
+    {'\0', "keep-header", false,
+     [](CommandLine& c, std::string) {
+         c.player.keepHeader = true;
+         return std::string();
+     }},
+    {'\0', "apply-offset", false,
+     [](CommandLine& c, std::string) {
+         c.player.applyOffset = true;
+         return std::string();
+     }},
+    {'\0', "encoding", true,
+     [](CommandLine& c, std::string v) {
+         const std::optional<OutputEncoding> encoding = outputEncodingNamed(v);
+         if (!encoding) {
+             return "--encoding: unknown encoding '" + v +
+                    "' (same, utf-8, utf-8-bom, gbk, utf-16le or utf-16be)";
+         }
+         c.player.encoding = *encoding;
          return std::string();
      }},
 }};
@@ -187,7 +212,8 @@ ParsedArgs parseArgs(const std::vector<std::string>& args) {
 
 std::string_view usageLine() {
     return "Usage: tesmoro-split [-o FOLDER] [-p PREFIX] [-H HOURS] [-M MINUTES] [-S SECONDS] "
-           "[--at TIMES | --cue FILE] [-v] INPUT...";
+           "[--at TIMES | --cue FILE] [--carry-line] [--keep-header] [--apply-offset] "
+           "[--encoding NAME] [-v] INPUT...";
 }
 
 std::string helpText() {
@@ -212,6 +238,13 @@ std::string helpText() {
            "                         [[h:]mm:]ss[.f] (29:41.7,1:00:13.1); N times give\n"
            "                         N + 1 files\n"
            "      --cue FILE         cut where the tracks of a CUE sheet start instead\n"
+           "      --carry-line       start every file after the first with the line sung\n"
+           "                         across its start, at [00:00.00]\n"
+           "      --keep-header      copy the [ti:], [ar:], ... header lines of INPUT to\n"
+           "                         the top of every file ([length:] never)\n"
+           "      --apply-offset     shift every time by INPUT's [offset:ms] and write none\n"
+           "      --encoding NAME    encoding of the files: same (default: INPUT's own),\n"
+           "                         utf-8, utf-8-bom, gbk, utf-16le or utf-16be\n"
            "  -v, --verbose          list every file written, with its number of lines\n"
            "      --help             show this help and exit\n"
            "      --version          show the version and exit\n"
@@ -228,8 +261,10 @@ std::string helpText() {
            "file written may replace an INPUT.\n"
            "\n"
            "INPUT is GBK text, UTF-8 with a byte-order mark, or UTF-16 with its mark (FF FE\n"
-           "or FE FF); the outputs keep its encoding and mark. Tags such as [mm:ss.xx] are\n"
-           "read, and [mm:ss.xxx] keeps its first two fraction digits.\n"
+           "or FE FF); the outputs keep its encoding and mark unless --encoding says\n"
+           "otherwise (utf-8-bom and utf-16 write their mark). Tags such as [mm:ss.xx] are\n"
+           "read, and [mm:ss.xxx] keeps its first two fraction digits. Word timings in the\n"
+           "text, <mm:ss.xx>, count from the start of their file as the tags do.\n"
            "\n"
            "When a split fails or a setting is refused, a second line on standard error\n"
            "says what failed and where, such as \"cannot create '/music/out/song1.lrc':\n"

@@ -21,6 +21,7 @@ struct CommandLine {
     std::vector<std::int64_t> cutTimes;  // --at, in hundredths
     std::string cueSheet;                // --cue FILE, read by run()
     bool verbose = false;                // -v: list every piece written
+    PlayerChoices player;                // --carry-line, --keep-header, --apply-offset, --encoding
 };
 
 enum class Request {
@@ -42,7 +43,7 @@ struct ParsedArgs {
 /// ordinary word. The first --help or --version wins over whatever follows it.
 /// Invalid for an unknown option, a missing value, a value given to --help, --version
 /// or -v ("--help=x"), no INPUT, -p with several INPUTs, an --at list that does not
-/// read, --at with --cue, and a length with either.
+/// read, --at with --cue, a length with either, and an --encoding it does not know.
 ParsedArgs parseArgs(const std::vector<std::string>& args);
 
 /// The one-line synopsis, starting with "Usage: ".

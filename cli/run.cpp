@@ -144,6 +144,7 @@ ExitCode run(const std::vector<std::string>& args, const ScratchFolderFinder& sc
         request.cutTimes = sheet.cuts;
     }
 
+    request.player = line.player;
     StreamJobHost host(scratchFolder, out, err);
     ExitCode worst = ExitCode::Completed;
     for (const std::string& input : line.inputs) {

@@ -25,8 +25,7 @@ void PieceWriter::writeStart(const std::vector<HeaderLine>& headers) {
     }
 }
 
-void PieceWriter::writeEntry(std::string_view tag, std::string_view text,
-                             std::int64_t pieceStart) {
+void PieceWriter::writeEntry(std::string_view tag, std::string_view text, std::int64_t pieceStart) {
     // Texts were checked before the first piece; a line number is no longer at hand.
     m_encoder.beginLine(0);
     write(tag);

@@ -9,9 +9,11 @@
 #include "engine/entry_reload.h"
 #include "engine/input_file.h"
 #include "engine/messages.h"
+#include "engine/piece_writer.h"
 #include "engine/scratch_files.h"
 #include "engine/tag_reader.h"
 #include "engine/text_conventions.h"
+#include "engine/time_offset.h"
 
 namespace tesmoro {
 
@@ -163,12 +165,19 @@ void SplitJob::split(const SplitRequest& request, const SegmentLength& length, J
     // A UTF-16 input reaches the reader as UTF-8, and its records are kept so.
     const TextEncoding encoding = inputText.encoding();
     const bool utf16 = encoding == TextEncoding::Utf16Le || encoding == TextEncoding::Utf16Be;
+    const PlayerChoices& player = request.player;
     std::vector<RecordOrigin> origins;
+    PieceExtras extras{.encoding = player.encoding,
+                       .carryLine = player.carryLine,
+                       .inputPath = settings.inputPath};
     {
         TagReader reader(scratch.records(), utf16 ? TextEncoding::Utf8 : encoding,
-                         settings.inputPath);
+                         settings.inputPath,
+                         {.keep = player.keepHeader, .applyOffset = player.applyOffset});
         reader.readLines(inputText);
         origins = reader.origins();
+        extras.headers = reader.headerLines();
+        extras.offsetMs = player.applyOffset ? reader.offsetMs() : 0;
     }
     scratch.finishWriting();
     inputFile.close();
@@ -177,10 +186,19 @@ void SplitJob::split(const SplitRequest& request, const SegmentLength& length, J
     auto table = std::make_unique<EntryTable>();
     reloadEntries(scratch.recordsForReading(), origins, *table, settings.inputPath,
                   scratch.recordsPath().string());
+    // The offset moves the entries before they are ordered, as a player would see them.
+    shiftEntries(*table, extras.offsetMs, origins, settings.inputPath);
+    // Every text is known to convert before the first piece is made; the table is still
+    // in input order, so the first line at fault is the one named.
+    if (player.encoding != OutputEncoding::Same) {
+        OutputEncoder check(encoding, player.encoding, settings.inputPath);
+        checkEncodable(*table, origins, extras.headers, check);
+    }
     orderEntries(*table);
 
     const CutPlan plan = planOf(request, length);
     SegmentTarget target{settings.outputFolder, settings.namePrefix, encoding, {input}, {}};
+    target.extras = std::move(extras);
     for (const auto& other : request.protectedInputs)
         target.inputs.push_back(pathFromUtf8(other));
     target.scratch = {scratch.recordsPath(), scratch.secondPath()};

@@ -11,6 +11,7 @@
 
 #include "engine/cut_plan.h"
 #include "engine/job_host.h"
+#include "engine/output_encoding.h"  // OutputEncoding, the pieces' encoding
 #include "engine/segment_writer.h"
 #include "engine/text_file.h"  // pathFromUtf8 for callers that hand over UTF-8 paths
 
@@ -34,9 +35,6 @@ enum class CutSource {
     AudioPieces,  // where each audio piece already made starts playing
     Chapters,     // where the chapters of an audio or video file start
 };
-
-/// The encoding of the pieces; Same keeps the input's.
-enum class OutputEncoding { Same, Utf8, Utf8Bom, Gbk, Utf16Le, Utf16Be };
 
 /// How the pieces are made to play well; the defaults write what the table holds.
 struct PlayerChoices {
