@@ -62,31 +62,68 @@ TEST(PieceWriter, WritesMarkHeadersAndEntries) {
     };
     const std::vector<HeaderLine> title{{1, "[ti:Song]"}, {2, "[ar:\xB8\xE8]"}};
     const std::vector<Case> cases{
-        {"today's GBK piece", TextEncoding::Gbk, OutputEncoding::Same, {},
-         {{"[00:01.00]", "\xD6\xD0"}, {"[00:02.00]", " "}}, 0, 0,
+        {"today's GBK piece",
+         TextEncoding::Gbk,
+         OutputEncoding::Same,
+         {},
+         {{"[00:01.00]", "\xD6\xD0"}, {"[00:02.00]", " "}},
+         0,
+         0,
          "[00:01.00]\xD6\xD0\r\n[00:02.00] \r\n"},
-        {"an empty piece with a mark is the mark alone", TextEncoding::Utf8,
-         OutputEncoding::Same, {}, {}, 0, 0, "\xEF\xBB\xBF"},
-        {"an empty GBK piece is empty", TextEncoding::Gbk, OutputEncoding::Utf8, {}, {}, 0, 0,
-         ""},
-        {"headers first", TextEncoding::Gbk, OutputEncoding::Same, title,
-         {{"[00:01.00]", "a"}}, 0, 0, "[ti:Song]\r\n[ar:\xB8\xE8]\r\n[00:01.00]a\r\n"},
-        {"headers converted", TextEncoding::Gbk, OutputEncoding::Utf8Bom, title, {}, 0, 0,
+        {"an empty piece with a mark is the mark alone",
+         TextEncoding::Utf8,
+         OutputEncoding::Same,
+         {},
+         {},
+         0,
+         0,
+         "\xEF\xBB\xBF"},
+        {"an empty GBK piece is empty", TextEncoding::Gbk, OutputEncoding::Utf8, {}, {}, 0, 0, ""},
+        {"headers first",
+         TextEncoding::Gbk,
+         OutputEncoding::Same,
+         title,
+         {{"[00:01.00]", "a"}},
+         0,
+         0,
+         "[ti:Song]\r\n[ar:\xB8\xE8]\r\n[00:01.00]a\r\n"},
+        {"headers converted",
+         TextEncoding::Gbk,
+         OutputEncoding::Utf8Bom,
+         title,
+         {},
+         0,
+         0,
          "\xEF\xBB\xBF[ti:Song]\r\n[ar:\xE6\xAD\x8C]\r\n"},
-        {"word timings count from the piece", TextEncoding::Gbk, OutputEncoding::Same, {},
-         {{"[00:00.50]", "<00:30.50>a <00:29.00>b"}}, 3000, 0,
+        {"word timings count from the piece",
+         TextEncoding::Gbk,
+         OutputEncoding::Same,
+         {},
+         {{"[00:00.50]", "<00:30.50>a <00:29.00>b"}},
+         3000,
+         0,
          "[00:00.50]<00:00.50>a <00:00.00>b\r\n"},
-        {"word timings follow the offset", TextEncoding::Utf8, OutputEncoding::Utf8, {},
-         {{"[00:00.00]", "<00:31.00>a"}}, 3000, 500, "[00:00.00]<00:00.50>a\r\n"},
-        {"UTF-16 line ends too", TextEncoding::Utf16Le, OutputEncoding::Same,
-         {{1, "[ti:x]"}}, {{"[00:01.00]", "<00:01.00>y"}}, 0, 0,
+        {"word timings follow the offset",
+         TextEncoding::Utf8,
+         OutputEncoding::Utf8,
+         {},
+         {{"[00:00.00]", "<00:31.00>a"}},
+         3000,
+         500,
+         "[00:00.00]<00:00.50>a\r\n"},
+        {"UTF-16 line ends too",
+         TextEncoding::Utf16Le,
+         OutputEncoding::Same,
+         {{1, "[ti:x]"}},
+         {{"[00:01.00]", "<00:01.00>y"}},
+         0,
+         0,
          "\xFF\xFE" + utf16le("[ti:x]\r\n[00:01.00]<00:01.00>y\r\n")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_TRUE(sameBytes(piece(c.input, c.output, c.headers, c.lines, c.pieceStart,
-                                    c.offsetMs),
-                              c.expected));
+        EXPECT_TRUE(sameBytes(
+            piece(c.input, c.output, c.headers, c.lines, c.pieceStart, c.offsetMs), c.expected));
     }
 }
 
@@ -98,9 +135,9 @@ TEST(PieceWriter, WritesALongTextThroughEveryStage) {
         text += "\xD6\xD0<00:31.00>";
         expected += "\xE4\xB8\xAD<00:01.00>";
     }
-    EXPECT_TRUE(sameBytes(piece(TextEncoding::Gbk, OutputEncoding::Utf8, {},
-                                {{"[00:01.00]", text}}, 3000),
-                          "[00:01.00]" + expected + "\r\n"));
+    EXPECT_TRUE(
+        sameBytes(piece(TextEncoding::Gbk, OutputEncoding::Utf8, {}, {{"[00:01.00]", text}}, 3000),
+                  "[00:01.00]" + expected + "\r\n"));
 }
 
 struct Row {
@@ -109,8 +146,8 @@ struct Row {
 };
 
 std::optional<FailureFacts> checkFailure(const std::vector<Row>& rows,
-                                         const std::vector<HeaderLine>& headers,
-                                         TextEncoding input, OutputEncoding output) {
+                                         const std::vector<HeaderLine>& headers, TextEncoding input,
+                                         OutputEncoding output) {
     auto table = std::make_unique<EntryTable>();
     std::vector<RecordOrigin> origins;
     for (const Row& row : rows) {
