@@ -184,6 +184,32 @@ TEST(ParseArgs, AnswersHelpVersionAndRefusesBadLines) {
          {"a.lrc", "--seconds"},
          Request::Invalid,
          "option '--seconds' needs a value"},
+        {"an encoding it does not know",
+         {"--encoding", "utf8", "a.lrc"},
+         Request::Invalid,
+         "--encoding: unknown encoding 'utf8' (same, utf-8, utf-8-bom, gbk, utf-16le or "
+         "utf-16be)"},
+        {"encoding names are lower case",
+         {"--encoding=UTF-8", "a.lrc"},
+         Request::Invalid,
+         "--encoding: unknown encoding 'UTF-8' (same, utf-8, utf-8-bom, gbk, utf-16le or "
+         "utf-16be)"},
+        {"an encoding needs its name",
+         {"a.lrc", "--encoding"},
+         Request::Invalid,
+         "option '--encoding' needs a value"},
+        {"the player switches take no value",
+         {"--carry-line=yes", "a.lrc"},
+         Request::Invalid,
+         "option '--carry-line' takes no value"},
+        {"keep-header takes no value",
+         {"--keep-header=1", "a.lrc"},
+         Request::Invalid,
+         "option '--keep-header' takes no value"},
+        {"apply-offset takes no value",
+         {"--apply-offset=", "a.lrc"},
+         Request::Invalid,
+         "option '--apply-offset' takes no value"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -193,11 +219,49 @@ TEST(ParseArgs, AnswersHelpVersionAndRefusesBadLines) {
     }
 }
 
+TEST(ParseArgs, ReadsThePlayerChoices) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        PlayerChoices expected;
+    };
+    const std::vector<Case> cases{
+        {"none", {"a.lrc"}, {}},
+        {"each switch",
+         {"--carry-line", "--keep-header", "--apply-offset", "a.lrc"},
+         {.carryLine = true, .keepHeader = true, .applyOffset = true}},
+        {"one switch", {"a.lrc", "--keep-header"}, {.keepHeader = true}},
+        {"same", {"--encoding", "same", "a.lrc"}, {.encoding = OutputEncoding::Same}},
+        {"utf-8", {"--encoding=utf-8", "a.lrc"}, {.encoding = OutputEncoding::Utf8}},
+        {"utf-8-bom", {"--encoding", "utf-8-bom", "a.lrc"}, {.encoding = OutputEncoding::Utf8Bom}},
+        {"gbk", {"--encoding", "gbk", "a.lrc"}, {.encoding = OutputEncoding::Gbk}},
+        {"utf-16le", {"--encoding", "utf-16le", "a.lrc"}, {.encoding = OutputEncoding::Utf16Le}},
+        {"utf-16be", {"--encoding", "utf-16be", "a.lrc"}, {.encoding = OutputEncoding::Utf16Be}},
+        {"the last encoding wins",
+         {"--encoding", "gbk", "--encoding", "utf-8", "--carry-line", "a.lrc"},
+         {.carryLine = true, .encoding = OutputEncoding::Utf8}},
+        {"with cut times",
+         {"--at", "1:00", "--apply-offset", "a.lrc", "b.lrc"},
+         {.applyOffset = true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ParsedArgs parsed = parseArgs(c.args);
+        ASSERT_EQ(parsed.request, Request::Split) << parsed.error;
+        const PlayerChoices& player = parsed.commandLine.player;
+        EXPECT_EQ(player.carryLine, c.expected.carryLine);
+        EXPECT_EQ(player.keepHeader, c.expected.keepHeader);
+        EXPECT_EQ(player.applyOffset, c.expected.applyOffset);
+        EXPECT_EQ(player.encoding, c.expected.encoding);
+    }
+}
+
 TEST(ParseArgs, HelpStartsWithTheUsageAndNamesEveryOption) {
     const std::string help = helpText();
     EXPECT_EQ(help.rfind(std::string(usageLine()) + "\n", 0), 0u);
     for (const char* option :
-         {"-o,", "-p,", "-H,", "-M,", "-S,", "--at", "--cue", "-v,", "--help", "--version", "--"}) {
+         {"-o,", "-p,", "-H,", "-M,", "-S,", "--at", "--cue", "--carry-line", "--keep-header",
+          "--apply-offset", "--encoding", "-v,", "--help", "--version", "--"}) {
         EXPECT_NE(help.find(option), std::string::npos) << option;
     }
     EXPECT_EQ(help.back(), '\n');

@@ -43,9 +43,9 @@ TEST_P(PlayerFixture, WritesTheExpectedPieces) {
     const PlayerCase& c = GetParam();
     TempFolder folder;
     RecordingJobHost host(folder.path());
-    SplitRequest request{.settings = {dataPath(c.input).string(), folder.folderText(), "part", "0",
-                                      "2", "0"},
-                         .player = c.player};
+    SplitRequest request{
+        .settings = {dataPath(c.input).string(), folder.folderText(), "part", "0", "2", "0"},
+        .player = c.player};
     if (!c.cutTimes.empty()) {
         request.cutSource = CutSource::Times;
         request.cutTimes = c.cutTimes;
@@ -56,8 +56,8 @@ TEST_P(PlayerFixture, WritesTheExpectedPieces) {
     for (const auto& entry : fs::directory_iterator(dataPath(c.expected))) {
         SCOPED_TRACE(entry.path().filename().string());
         ++files;
-        EXPECT_TRUE(sameBytes(readFile(folder / entry.path().filename().string()),
-                              readFile(entry.path())));
+        EXPECT_TRUE(
+            sameBytes(readFile(folder / entry.path().filename().string()), readFile(entry.path())));
     }
     EXPECT_EQ(report.pieces.size(), files);
 }
@@ -82,8 +82,7 @@ PlayerChoices keepIn(OutputEncoding encoding) {
 INSTANTIATE_TEST_SUITE_P(
     Choices, PlayerFixture,
     ::testing::Values(
-        PlayerCase{"word_timings", "player/karaoke/input.lrc", "player/karaoke/expected-plain",
-                   {}},
+        PlayerCase{"word_timings", "player/karaoke/input.lrc", "player/karaoke/expected-plain", {}},
         PlayerCase{"carry_line", "player/karaoke/input.lrc", "player/karaoke/expected-carry",
                    kCarry},
         PlayerCase{"carry_line_at_times",
@@ -91,14 +90,13 @@ INSTANTIATE_TEST_SUITE_P(
                    "player/karaoke/expected-carry-at",
                    kCarry,
                    {12500, 18000, 39000, 42000}},
-        PlayerCase{"headers_dropped", "player/headers/input.lrc", "player/headers/expected-plain",
-                   {}},
+        PlayerCase{
+            "headers_dropped", "player/headers/input.lrc", "player/headers/expected-plain", {}},
         PlayerCase{"keep_header", "player/headers/input.lrc", "player/headers/expected-keep",
                    kKeep},
         PlayerCase{"apply_offset", "player/headers/input.lrc", "player/headers/expected-apply",
                    kApply},
-        PlayerCase{"every_choice", "player/headers/input.lrc", "player/headers/expected-all",
-                   kAll},
+        PlayerCase{"every_choice", "player/headers/input.lrc", "player/headers/expected-all", kAll},
         PlayerCase{"gbk_same", "player/gbk/input.lrc", "player/gbk/expected-same",
                    keepIn(OutputEncoding::Same)},
         PlayerCase{"gbk_to_utf8", "player/gbk/input.lrc", "player/gbk/expected-utf-8",
@@ -111,13 +109,21 @@ INSTANTIATE_TEST_SUITE_P(
                    keepIn(OutputEncoding::Utf16Le)},
         PlayerCase{"gbk_to_utf16be", "player/gbk/input.lrc", "player/gbk/expected-utf-16be",
                    keepIn(OutputEncoding::Utf16Be)},
-        PlayerCase{"utf16le_to_gbk", "split/utf16/le.lrc", "split/utf16/expected-gbk",
+        PlayerCase{"utf16le_to_gbk",
+                   "split/utf16/le.lrc",
+                   "split/utf16/expected-gbk",
                    {.encoding = OutputEncoding::Gbk}},
-        PlayerCase{"utf16be_to_gbk", "split/utf16/be.lrc", "split/utf16/expected-gbk",
+        PlayerCase{"utf16be_to_gbk",
+                   "split/utf16/be.lrc",
+                   "split/utf16/expected-gbk",
                    {.encoding = OutputEncoding::Gbk}},
-        PlayerCase{"gbk_to_utf16le_as_the_utf16_input", "split/utf16/gbk.lrc",
-                   "split/utf16/expected-le", {.encoding = OutputEncoding::Utf16Le}},
-        PlayerCase{"utf16le_to_utf16be", "split/utf16/le.lrc", "split/utf16/expected-be",
+        PlayerCase{"gbk_to_utf16le_as_the_utf16_input",
+                   "split/utf16/gbk.lrc",
+                   "split/utf16/expected-le",
+                   {.encoding = OutputEncoding::Utf16Le}},
+        PlayerCase{"utf16le_to_utf16be",
+                   "split/utf16/le.lrc",
+                   "split/utf16/expected-be",
                    {.encoding = OutputEncoding::Utf16Be}}),
     [](const ::testing::TestParamInfo<PlayerCase>& param) {
         return std::string(param.param.name);
@@ -128,8 +134,8 @@ protected:
     void SetUp() override {
         fs::create_directory(m_folder / "program");
         fs::create_directory(m_folder / "out");
-        m_request.settings = {(m_folder / "in.lrc").string(), (m_folder / "out").string() + "/",
-                              "p", "0", "2", "0"};
+        m_request.settings = {
+            (m_folder / "in.lrc").string(), (m_folder / "out").string() + "/", "p", "0", "2", "0"};
     }
 
     JobOutcome run() {
@@ -164,12 +170,13 @@ TEST_F(PlayerJobTest, FailsOnALineThePiecesCannotCarryBeforeAnyPiece) {
     const std::vector<Case> cases{
         {"a GBK pair with no character", "[ti:x]\r\n[00:01.00]ok\r\n[00:02.00]\xA1\x40\r\n",
          OutputEncoding::Utf8, FailureKind::Undecodable, 3, ""},
-        {"GBK checked when it stays GBK", "[00:01.00]ok\r\n[03:00.00]\xFF\r\n",
-         OutputEncoding::Gbk, FailureKind::Undecodable, 2, ""},
+        {"GBK checked when it stays GBK", "[00:01.00]ok\r\n[03:00.00]\xFF\r\n", OutputEncoding::Gbk,
+         FailureKind::Undecodable, 2, ""},
         {"UTF-8 that is not", bom + "[00:01.00]\xC3\r\n", OutputEncoding::Utf16Le,
          FailureKind::Undecodable, 1, ""},
-        {"a character GBK lacks", bom + "[ti:x]\r\n[00:01.00]ok\r\n[00:02.00]smile \xF0\x9F\x98\x80",
-         OutputEncoding::Gbk, FailureKind::Unencodable, 3, "U+1F600"},
+        {"a character GBK lacks",
+         bom + "[ti:x]\r\n[00:01.00]ok\r\n[00:02.00]smile \xF0\x9F\x98\x80", OutputEncoding::Gbk,
+         FailureKind::Unencodable, 3, "U+1F600"},
         {"the first line at fault in input order",
          bom + "[05:00.00]\xC3\x80\r\n[00:01.00]\xF0\x9F\x98\x80\r\n", OutputEncoding::Gbk,
          FailureKind::Unencodable, 1, "U+00C0"},
@@ -271,11 +278,15 @@ TEST_F(PlayerJobTest, EveryChoiceCombinesWithEveryCutPlan) {
          {},
          {"[ti:t]\r\n[00:30.00]<00:30.00>a\r\n",
           "[ti:t]\r\n[00:00.00]<00:00.00>a\r\n[00:39.70]<00:40.20>b\r\n"}},
-        {"cut times", CutSource::Times, "2",
+        {"cut times",
+         CutSource::Times,
+         "2",
          {3000, 16000},
          {"[ti:t]\r\n", "[ti:t]\r\n[00:00.00]<00:00.00>a\r\n",
           "[ti:t]\r\n[00:00.00]<00:00.50>b\r\n"}},
-        {"a cut on the first entry", CutSource::Times, "2",
+        {"a cut on the first entry",
+         CutSource::Times,
+         "2",
          {3000, 9000},
          {"[ti:t]\r\n", "[ti:t]\r\n[00:00.00]<00:00.00>a\r\n",
           "[ti:t]\r\n[00:00.00]<00:00.00>a\r\n[01:10.00]<01:10.50>b\r\n"}},
