@@ -79,8 +79,8 @@ CueSheetReading readCueSheetText(std::string_view content) {
         if (end == std::string_view::npos) {
             content = {};
         } else {
-            const bool crlf = content[end] == '\r' && end + 1 < content.size() &&
-                              content[end + 1] == '\n';
+            const bool crlf =
+                content[end] == '\r' && end + 1 < content.size() && content[end + 1] == '\n';
             content.remove_prefix(end + (crlf ? 2 : 1));
         }
         ++number;
@@ -106,9 +106,9 @@ CueSheetReading readCueSheetText(std::string_view content) {
             // Frames of 1/75 s to hundredths, half up: 1 frame is 1.33, 2 frames 2.67.
             const std::int64_t hundredths = (frame * 8 + 3) / 6;
             if (tracks > 1 && (hundredths <= (starts.empty() ? 0 : starts.back()))) {
-                return refuse("track " + std::to_string(tracks) +
-                                  " does not start after the track before it",
-                              number);
+                return refuse(
+                    "track " + std::to_string(tracks) + " does not start after the track before it",
+                    number);
             }
             if (tracks > 1)
                 starts.push_back(hundredths);

@@ -9,8 +9,9 @@ namespace tesmoro {
 namespace {
 
 std::string sheet(const std::vector<std::string>& secondTrackIndexes) {
-    std::string text = "REM GENRE Speech\r\nFILE \"lesson.flac\" WAVE\r\n  TRACK 01 AUDIO\r\n"
-                       "    TITLE \"Intro\"\r\n    INDEX 01 00:00:33\r\n  TRACK 02 AUDIO\r\n";
+    std::string text =
+        "REM GENRE Speech\r\nFILE \"lesson.flac\" WAVE\r\n  TRACK 01 AUDIO\r\n"
+        "    TITLE \"Intro\"\r\n    INDEX 01 00:00:33\r\n  TRACK 02 AUDIO\r\n";
     for (const auto& index : secondTrackIndexes)
         text += "    INDEX " + index + "\r\n";
     return text;
@@ -33,7 +34,8 @@ TEST(CueSheet, CutsWhereTheTracksAfterTheFirstStart) {
          "file \"a.mp3\" MP3\ntrack 1 audio\nindex 01 00:00:00\ntrack 2 audio\nindex 01 00:10:00\n",
          {1000}},
         {"a UTF-8 mark and a GBK title",
-         "\xEF\xBB\xBF" "FILE \"\xB8\xE8.wav\" WAVE\r\nTRACK 01 AUDIO\r\nINDEX 01 00:00:00\r\n"
+         "\xEF\xBB\xBF"
+         "FILE \"\xB8\xE8.wav\" WAVE\r\nTRACK 01 AUDIO\r\nINDEX 01 00:00:00\r\n"
          "TRACK 02 AUDIO\r\nTITLE \"\xB8\xE8\"\r\nINDEX 01 01:00:00\r\n",
          {6000}},
     };
