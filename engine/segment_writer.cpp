@@ -51,11 +51,15 @@ constexpr std::string_view kPieceStartTag = "[00:00.00]";
 // The pieces in turn: creates each file, writes its lines, records it once closed.
 class PieceFiles {
 public:
-    PieceFiles(const SegmentTarget& target, std::vector<WrittenPiece>& written)
+    PieceFiles(const SegmentTarget& target, std::vector<WrittenPiece>& written,
+               const KeepGoing& keepGoing, std::size_t entries)
         : m_target(target),
           m_written(written),
+          m_keepGoing(keepGoing),
+          m_entries(entries),
           m_number(target.firstNumber),
           m_encoder(target.encoding, target.extras.encoding, target.extras.inputPath) {
+        checkKeepGoing();
         open();
     }
 
@@ -70,12 +74,16 @@ public:
         m_piece->writeEntry(tag, text, m_start);
         m_lastText = text;
         m_hasLast = true;
+        // Asking costs a call through the front; a few hundred lines take no time.
+        if (++m_entriesWritten % 256 == 0)
+            checkKeepGoing();
     }
 
     /// Closes the current piece and opens the next, which starts `start` hundredths into
     /// the recording.
     void next(std::int64_t start) {
         close();
+        checkKeepGoing();
         if (m_number == kLastFileNumber) {
             const std::string following = m_target.folder + m_target.prefix + "32768.lrc";
             throw JobFailure(
@@ -96,10 +104,29 @@ public:
         const std::size_t lines = m_piece->lines();
         m_piece.reset();
         m_file->close();
+        m_file.reset();
         m_written.push_back({m_number, m_path, lines});
     }
 
 private:
+    // A stop leaves the finished pieces and takes away the one under way.
+    void checkKeepGoing() {
+        if (!m_keepGoing)
+            return;
+        const double done =
+            m_entries == 0 ? 0
+                           : static_cast<double>(m_entriesWritten) / static_cast<double>(m_entries);
+        if (m_keepGoing(done))
+            return;
+        if (m_file) {
+            m_piece.reset();
+            m_file.reset();
+            std::error_code error;
+            std::filesystem::remove(m_path, error);
+        }
+        throw JobFailure({.kind = FailureKind::Cancelled, .count = m_written.size()});
+    }
+
     void open() {
         m_path = outputPath(m_target, m_number);
         // Creating a file truncates it: never let that happen to an input, nor to a
@@ -122,6 +149,9 @@ private:
 
     const SegmentTarget& m_target;
     std::vector<WrittenPiece>& m_written;
+    const KeepGoing& m_keepGoing;
+    std::size_t m_entries;
+    std::size_t m_entriesWritten = 0;
     std::int32_t m_number;
     std::filesystem::path m_path;
     OutputEncoder m_encoder;
@@ -208,8 +238,8 @@ std::filesystem::path outputPath(const SegmentTarget& target, std::int32_t n) {
 }
 
 void writeSegments(const EntryTable& table, const CutPlan& plan, const SegmentTarget& target,
-                   std::vector<WrittenPiece>& written) {
-    PieceFiles pieces(target, written);
+                   std::vector<WrittenPiece>& written, const KeepGoing& keepGoing) {
+    PieceFiles pieces(target, written, keepGoing, table.count);
     if (plan.isFixed()) {
         writeFixedLength(table, plan.length(), pieces);
     } else {
