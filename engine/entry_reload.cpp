@@ -3,7 +3,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "engine/text_conventions.h"
+#include "engine/line_stream.h"
+#include "engine/numbers.h"
 
 namespace tesmoro {
 

@@ -129,21 +129,7 @@ bool InputText::decodeMore() {
         if (code == '\r' || (code == '\n' && !m_lastWasCr))
             ++m_lineEnds;
         m_lastWasCr = code == '\r';
-        if (code < 0x80) {
-            m_decoded.push_back(static_cast<char>(code));
-        } else if (code < 0x800) {
-            m_decoded.push_back(static_cast<char>(0xC0 | (code >> 6)));
-            m_decoded.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-        } else if (code < 0x10000) {
-            m_decoded.push_back(static_cast<char>(0xE0 | (code >> 12)));
-            m_decoded.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-            m_decoded.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-        } else {
-            m_decoded.push_back(static_cast<char>(0xF0 | (code >> 18)));
-            m_decoded.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
-            m_decoded.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-            m_decoded.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-        }
+        appendUtf8(m_decoded, static_cast<char32_t>(code));
     };
     while (!m_illFormed) {
         std::size_t available = m_rawEnd - m_rawBegin;

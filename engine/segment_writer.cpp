@@ -6,6 +6,8 @@
 #include <system_error>
 #include <utility>
 
+#include "engine/line_stream.h"
+#include "engine/numbers.h"
 #include "engine/text_file.h"
 
 namespace tesmoro {

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string>
 
+#include "engine/characters.h"
 #include "engine/entry_table.h"
-#include "engine/text_conventions.h"
 
 namespace tesmoro {
 

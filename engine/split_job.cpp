@@ -2,14 +2,15 @@
 
 #include <cmath>
 
+#include "engine/characters.h"
 #include "engine/entry_order.h"
 #include "engine/entry_reload.h"
 #include "engine/input_file.h"
 #include "engine/messages.h"
+#include "engine/numbers.h"
 #include "engine/scratch_files.h"
 #include "engine/segment_writer.h"
 #include "engine/tag_reader.h"
-#include "engine/text_conventions.h"
 #include "engine/text_file.h"
 
 namespace tesmoro {

@@ -6,6 +6,8 @@
 #include <utility>
 
 #include "engine/entry_table.h"
+#include "engine/line_stream.h"
+#include "engine/numbers.h"
 
 namespace tesmoro {
 

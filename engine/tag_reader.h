@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/byte_source.h"
-#include "engine/text_conventions.h"
+#include "engine/characters.h"
 #include "engine/text_file.h"
 
 namespace tesmoro {

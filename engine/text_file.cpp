@@ -8,7 +8,7 @@
 #include <system_error>
 #include <utility>
 
-#include "engine/text_conventions.h"
+#include "engine/line_stream.h"
 
 namespace tesmoro {
 
