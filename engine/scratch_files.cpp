@@ -10,6 +10,7 @@
 #include <system_error>
 #include <utility>
 
+#include "engine/file_open.h"
 #include "engine/job_failure.h"
 
 namespace tesmoro {
@@ -44,39 +45,12 @@ bool makePrivateFolders(const fs::path& folder) {
 
 // Opens a scratch name for `access` (O_RDWR or O_WRONLY), creating the file but not
 // emptying it: it may still be another split's, or the input. A symbolic link at the
-// name is not followed (O_NOFOLLOW) and a FIFO cannot block the open (O_NONBLOCK); only
-// a regular file is taken.
+// name is not followed (O_NOFOLLOW) and a FIFO cannot block the open; only a regular
+// file is taken.
 int openScratch(const fs::path& path, int access) {
-    int descriptor = -1;
-    do {
-        descriptor =
-            ::open(path.c_str(), access | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
-    } while (descriptor < 0 && errno == EINTR);
-    if (descriptor < 0) {
-        const int error = errno;
-        struct stat status {};
-        // A link refused by O_NOFOLLOW, a FIFO without a reader, a socket.
-        if (::lstat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode) &&
-            !S_ISDIR(status.st_mode)) {
-            throw JobFailure({.kind = FailureKind::SpecialFile,
-                              .path = path.string(),
-                              .special = specialKindOf(status.st_mode)});
-        }
-        failCreate(path, error);
-    }
-    struct stat status {};
-    if (::fstat(descriptor, &status) != 0) {
-        const int error = errno;
-        ::close(descriptor);
-        failCreate(path, error);
-    }
-    if (!S_ISREG(status.st_mode)) {
-        ::close(descriptor);
-        throw JobFailure({.kind = FailureKind::SpecialFile,
-                          .path = path.string(),
-                          .special = specialKindOf(status.st_mode)});
-    }
-    return descriptor;
+    return openChecked(path, access | O_CREAT | O_NOFOLLOW,
+                       {.failed = FailureKind::CreateFile, .refused = FailureKind::SpecialFile},
+                       path.string());
 }
 
 bool sameFile(const struct stat& a, const struct stat& b) {

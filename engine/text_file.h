@@ -9,9 +9,6 @@
 
 namespace tesmoro {
 
-/// What a file mode (st_mode) says is at a name that is not a regular file.
-SpecialKind specialKindOf(unsigned mode);
-
 /// A path from UTF-8 text (the front ends hand over paths as UTF-8).
 std::filesystem::path pathFromUtf8(std::string_view text);
 
