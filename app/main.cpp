@@ -6,12 +6,14 @@
 
 #include "engine/scratch_files.h"
 #include "engine/split_job.h"
+#include "engine/text_file.h"
 #include "tesmoro_config.h"
 #include "ui/fonts.h"
 #include "ui/main_window.h"
 #include "ui/qt_platform.h"
 
 int main(int argc, char* argv[]) {
+    tesmoro::failWritesPastTheSizeLimit();
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Velkarn"));
     QCoreApplication::setApplicationName(QStringLiteral("Tesmoro"));

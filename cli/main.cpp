@@ -1,13 +1,16 @@
-// tesmoro-split: the command-line front of the split engine. Everything but asking the
-// system where the program lives happens in run(), which the tests call directly.
+// tesmoro-split: the command-line front of the split engine. Everything but settling
+// how the process meets its limits and asking the system where the program lives
+// happens in run(), which the tests call directly.
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "cli/run.h"
 #include "engine/scratch_files.h"
+#include "engine/text_file.h"
 
 int main(int argc, char** argv) {
+    tesmoro::failWritesPastTheSizeLimit();
     const char* argv0 = argc > 0 ? argv[0] : "";
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <system_error>
 #include <utility>
 
@@ -20,6 +21,10 @@ std::filesystem::path pathFromUtf8(std::string_view text) {
 std::string utf8FromPath(const std::filesystem::path& path) {
     const std::u8string text = path.u8string();
     return std::string(text.begin(), text.end());
+}
+
+void failWritesPastTheSizeLimit() {
+    ::signal(SIGXFSZ, SIG_IGN);
 }
 
 namespace {
