@@ -168,11 +168,15 @@ struct PlantedCase {
     const char* scratchName;
     std::function<void(const fs::path& at, const fs::path& target)> plant;
     FailureKind kind;
+    SpecialKind special;  // what a refusal says is at the name
 };
 
 TEST_F(ScratchFilesTest, RefusesAnythingButARegularFileAtAScratchName) {
     const auto link = [](const fs::path& at, const fs::path& target) {
         fs::create_symlink(target, at);
+    };
+    const auto linkToDevice = [](const fs::path& at, const fs::path&) {
+        fs::create_symlink("/dev/null", at);
     };
     const auto fifo = [](const fs::path& at, const fs::path&) {
         ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0);
@@ -180,13 +184,18 @@ TEST_F(ScratchFilesTest, RefusesAnythingButARegularFileAtAScratchName) {
     const auto socket = [](const fs::path& at, const fs::path&) { makeSocket(at); };
     const auto directory = [](const fs::path& at, const fs::path&) { fs::create_directory(at); };
     const PlantedCase cases[] = {
-        {"link to a file", kScratchName, link, FailureKind::SpecialFile},
-        {"link to a file, second name", kSecondScratchName, link, FailureKind::SpecialFile},
-        {"FIFO", kScratchName, fifo, FailureKind::SpecialFile},
-        {"FIFO, second name", kSecondScratchName, fifo, FailureKind::SpecialFile},
-        {"socket", kScratchName, socket, FailureKind::SpecialFile},
-        {"socket, second name", kSecondScratchName, socket, FailureKind::SpecialFile},
-        {"folder", kScratchName, directory, FailureKind::CreateFile},
+        {"link to a file", kScratchName, link, FailureKind::SpecialFile, SpecialKind::SymbolicLink},
+        {"link to a file, second name", kSecondScratchName, link, FailureKind::SpecialFile,
+         SpecialKind::SymbolicLink},
+        {"link to a device", kScratchName, linkToDevice, FailureKind::SpecialFile,
+         SpecialKind::SymbolicLink},
+        {"FIFO", kScratchName, fifo, FailureKind::SpecialFile, SpecialKind::Fifo},
+        {"FIFO, second name", kSecondScratchName, fifo, FailureKind::SpecialFile,
+         SpecialKind::Fifo},
+        {"socket", kScratchName, socket, FailureKind::SpecialFile, SpecialKind::Socket},
+        {"socket, second name", kSecondScratchName, socket, FailureKind::SpecialFile,
+         SpecialKind::Socket},
+        {"folder", kScratchName, directory, FailureKind::CreateFile, SpecialKind::None},
     };
     for (const PlantedCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -198,6 +207,7 @@ TEST_F(ScratchFilesTest, RefusesAnythingButARegularFileAtAScratchName) {
 
         ASSERT_TRUE(facts.has_value());
         EXPECT_EQ(facts->kind, c.kind);
+        EXPECT_EQ(facts->special, c.special);
         EXPECT_EQ(facts->path, (folder / c.scratchName).string());
         EXPECT_EQ(readFile(folder / "target"), "precious");
     }
@@ -208,6 +218,7 @@ TEST_F(ScratchFilesTest, NeverCreatesTheTargetOfADanglingLink) {
     const auto facts = failureOf([&] { ScratchFiles scratch(m_folder.path(), input()); });
     ASSERT_TRUE(facts.has_value());
     EXPECT_EQ(facts->kind, FailureKind::SpecialFile);
+    EXPECT_EQ(facts->special, SpecialKind::SymbolicLink);
     EXPECT_FALSE(fs::exists(m_folder / "made"));
 }
 
