@@ -11,13 +11,12 @@
 
 int main(int argc, char** argv) {
     tesmoro::failWritesPastTheSizeLimit();
-    const char* argv0 = argc > 0 ? argv[0] : "";
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) {
         args.emplace_back(argv[i]);
     }
-    const auto scratchFolder = [argv0] {
-        return tesmoro::chooseScratchDirectory(tesmoro::executableDirectory(argv0));
+    const auto scratchFolder = [] {
+        return tesmoro::chooseScratchDirectory(tesmoro::executableDirectory());
     };
     return static_cast<int>(tesmoro::cli::run(args, scratchFolder, std::cout, std::cerr));
 }

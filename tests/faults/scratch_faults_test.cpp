@@ -1,7 +1,7 @@
 // The real tesmoro-split when its scratch files beside the program cannot be made or
 // written, when an earlier split left them behind, when the input is one of them, when
-// something else was planted at their names, and when the program's folder may be
-// written but not read.
+// something else was planted at their names, when the program's folder may be written
+// but not read, and when the system cannot say where the program lives.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -10,16 +10,26 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "tests/faults/fault_support.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define TESMORO_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TESMORO_SANITIZED 1
+#endif
+#endif
 
 namespace tesmoro::faults {
 namespace {
@@ -342,6 +352,65 @@ TEST_F(ScratchFaults, CacheFoldersThatHaveToBeMadeArePrivate) {
         };
         EXPECT_EQ(modeOf(home / ".cache" / "tesmoro"), fs::perms::owner_all);
         EXPECT_EQ(modeOf(home / ".cache"), c.cacheExists ? kShared : fs::perms::owner_all);
+    }
+}
+
+// Runs the program with /proc hidden (a mount namespace of its own), as in a chroot or a
+// container without it: the system cannot tell where the program lives.
+class WithoutProc : public ScratchFaults {
+protected:
+    static Launch inOwnMounts(const std::vector<std::string>& command, const fs::path& folder,
+                              const fs::path& capture, std::vector<std::string> environment) {
+        std::vector<std::string> args = {
+            "--mount", "--propagation",
+            "private", "/bin/sh",
+            "-c",      "mount -t tmpfs none /proc || exit 125; exec \"$0\" \"$@\""};
+        args.insert(args.end(), command.begin(), command.end());
+        return {"/usr/bin/unshare", args, folder, capture, std::nullopt, {}, environment};
+    }
+};
+
+TEST_F(WithoutProc, ScratchFilesGoToTheCacheFolderNeverTheCurrentOne) {
+#ifdef TESMORO_SANITIZED
+    GTEST_SKIP() << "the sanitizers' runtime reads /proc";
+#endif
+    const ProcessResult probe = runProgram(
+        inOwnMounts({"/bin/sh", "-c", "test ! -e /proc/self/exe"}, work(), capture(), {}));
+    if (probe.exitCode != 0)
+        GTEST_SKIP() << "cannot hide /proc here: " << probe.err;
+    struct Case {
+        const char* name;
+        bool outputFails;  // the output folder is a file: the scratch files stay
+    };
+    const Case cases[] = {{"completed split", false}, {"failed split", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearFolders();
+        placeInput(kLyrics);
+        writeFile(out() / "file", "");
+        const fs::path home = bin() / "home";
+        fs::create_directory(home);
+
+        // Found through PATH, as a user runs it: its name alone says nothing of its folder.
+        const char* path = std::getenv("PATH");
+        const std::string searched = bin().string() + ":" + (path == nullptr ? "/usr/bin" : path);
+        const std::string folder = c.outputFails ? outArg() + "file/" : outArg();
+        const ProcessResult result = runProgram(inOwnMounts(
+            {kProgramName, "-o", folder, "-p", "p", "-M", "2", "song.lrc"}, work(), capture(),
+            {"HOME=" + home.string(), "XDG_CACHE_HOME=", "PATH=" + searched}));
+
+        EXPECT_EQ(entryNames(work()), std::set<std::string>{"song.lrc"});
+        EXPECT_EQ(scratchNames(), std::set<std::string>{"home"});
+        const fs::path cache = home / ".cache" / "tesmoro";
+        ASSERT_TRUE(fs::is_directory(cache));
+        if (c.outputFails) {
+            expectJobFailed(result);
+            EXPECT_EQ(entryNames(cache), kBothScratchFiles);
+        } else {
+            expectJobCompleted(result);
+            EXPECT_EQ(entryNames(cache), kNoNames);
+        }
+        expectInputUnchanged();
     }
 }
 
