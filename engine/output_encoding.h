@@ -8,7 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "engine/text_conventions.h"
+#include "engine/characters.h"
+#include "engine/job_failure.h"
 
 namespace tesmoro {
 

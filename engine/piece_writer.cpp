@@ -1,6 +1,6 @@
 #include "engine/piece_writer.h"
 
-#include "engine/text_conventions.h"
+#include "engine/line_stream.h"
 
 namespace tesmoro {
 

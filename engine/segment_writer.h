@@ -9,11 +9,11 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/characters.h"
 #include "engine/cut_plan.h"
 #include "engine/entry_table.h"
 #include "engine/output_encoding.h"
 #include "engine/tag_reader.h"
-#include "engine/text_conventions.h"
 
 namespace tesmoro {
 

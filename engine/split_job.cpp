@@ -4,6 +4,7 @@
 #include <new>
 
 #include "engine/audio_tools.h"
+#include "engine/characters.h"
 #include "engine/cue_sheet.h"
 #include "engine/entry_order.h"
 #include "engine/entry_reload.h"
@@ -12,7 +13,6 @@
 #include "engine/piece_writer.h"
 #include "engine/scratch_files.h"
 #include "engine/tag_reader.h"
-#include "engine/text_conventions.h"
 #include "engine/time_offset.h"
 
 namespace tesmoro {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "engine/job_failure.h"
-#include "engine/text_conventions.h"
+#include "engine/numbers.h"
 
 namespace tesmoro {
 
