@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/entry_table.h"
-#include "engine/tag_reader.h"
+#include "engine/scratch_record.h"
 
 namespace tesmoro {
 
