@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "audio/ffmpeg_objects.h"
 #include "audio/exact_time.h"
+#include "audio/ffmpeg_objects.h"
 
 namespace tesmoro::audio {
 

@@ -38,15 +38,13 @@ InputFile::InputFile(const std::filesystem::path& path) : m_path(path) {
 }
 
 int InputFile::audioStream() const {
-    const int index =
-        av_find_best_stream(m_context.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    const int index = av_find_best_stream(m_context.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     if (index < 0)
         fail(FailureKind::ReadAudio, m_path, "no audio stream");
     return index;
 }
 
-OutputFile::OutputFile(const std::filesystem::path& path, const char* formatName)
-    : m_path(path) {
+OutputFile::OutputFile(const std::filesystem::path& path, const char* formatName) : m_path(path) {
     AVFormatContext* context = nullptr;
     check(avformat_alloc_output_context2(&context, nullptr, formatName, urlOf(path).c_str()),
           FailureKind::WriteAudio, path);
