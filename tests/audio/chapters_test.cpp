@@ -30,9 +30,7 @@ std::vector<std::int64_t> milliseconds(const std::vector<ExactTime>& starts) {
     std::vector<std::int64_t> result;
     for (const ExactTime& start : starts) {
         const std::int64_t scaled = start.ticks * 1000;  // small times: no overflow
-        result.push_back(scaled % start.perSecond == 0
-                             ? scaled / start.perSecond
-                             : -1);
+        result.push_back(scaled % start.perSecond == 0 ? scaled / start.perSecond : -1);
     }
     return result;
 }
@@ -83,10 +81,14 @@ protected:
 
     // The recording with the three chapters, in `name`'s container.
     fs::path withChapters(const std::string& name, const std::vector<std::string>& codec) {
-        std::vector<std::string> args = {"-i",   (m_temp / "whole.wav").string(),
-                                         "-i",   (m_temp / "chapters.txt").string(),
-                                         "-map", "0:a",
-                                         "-map_chapters", "1"};
+        std::vector<std::string> args = {"-i",
+                                         (m_temp / "whole.wav").string(),
+                                         "-i",
+                                         (m_temp / "chapters.txt").string(),
+                                         "-map",
+                                         "0:a",
+                                         "-map_chapters",
+                                         "1"};
         args.insert(args.end(), codec.begin(), codec.end());
         args.push_back((m_temp / name).string());
         EXPECT_TRUE(testing::runFfmpeg(args));
@@ -123,12 +125,11 @@ TEST_F(ChapterStarts, ReadsTheChapterCommentsOfOgg) {
     for (const char* codec : {"libvorbis", "libopus"}) {
         SCOPED_TRACE(codec);
         const fs::path file = m_temp / (std::string("book-") + codec + ".ogg");
-        ASSERT_TRUE(testing::runFfmpeg({"-i", (m_temp / "whole.wav").string(), "-c:a", codec,
-                                        "-metadata:s:a:0", "CHAPTER000=00:00:00.000",
-                                        "-metadata:s:a:0", "CHAPTER000NAME=One",
-                                        "-metadata:s:a:0", "CHAPTER001=00:00:01.500",
-                                        "-metadata:s:a:0", "CHAPTER002=00:00:04.250",
-                                        file.string()}));
+        ASSERT_TRUE(
+            testing::runFfmpeg({"-i", (m_temp / "whole.wav").string(), "-c:a", codec,
+                                "-metadata:s:a:0", "CHAPTER000=00:00:00.000", "-metadata:s:a:0",
+                                "CHAPTER000NAME=One", "-metadata:s:a:0", "CHAPTER001=00:00:01.500",
+                                "-metadata:s:a:0", "CHAPTER002=00:00:04.250", file.string()}));
         EXPECT_EQ(milliseconds(audioTools().chapterStarts(file)),
                   (std::vector<std::int64_t>{0, 1500, 4250}));
     }
@@ -137,8 +138,8 @@ TEST_F(ChapterStarts, ReadsTheChapterCommentsOfOgg) {
 // A video's chapters count as well as a recording's.
 TEST_F(ChapterStarts, ReadsTheChaptersOfAVideo) {
     const fs::path file = m_temp / "film.mkv";
-    ASSERT_TRUE(testing::runFfmpeg({"-f", "lavfi", "-i", "testsrc=size=32x32:duration=5",
-                                    "-i", (m_temp / "chapters.txt").string(), "-map", "0:v",
+    ASSERT_TRUE(testing::runFfmpeg({"-f", "lavfi", "-i", "testsrc=size=32x32:duration=5", "-i",
+                                    (m_temp / "chapters.txt").string(), "-map", "0:v",
                                     "-map_chapters", "1", "-c:v", "ffv1", file.string()}));
     EXPECT_EQ(milliseconds(audioTools().chapterStarts(file)),
               (std::vector<std::int64_t>{0, 1500, 4250}));
@@ -150,18 +151,17 @@ TEST_F(ChapterStarts, OrdersChapterFramesByTheirStart) {
     ASSERT_TRUE(testing::runFfmpeg({"-i", (m_temp / "whole.wav").string(), "-c:a", "libmp3lame",
                                     "-id3v2_version", "0", "-write_xing", "0", plain.string()}));
     const fs::path book = m_temp / "book.mp3";
-    testing::writeFile(book, id3ChapterTag({{"c3", 7000, 11000},
-                                            {"c1", 0, 2000},
-                                            {"c2", 2000, 7000}}) +
-                                 testing::readFile(plain));
+    testing::writeFile(book,
+                       id3ChapterTag({{"c3", 7000, 11000}, {"c1", 0, 2000}, {"c2", 2000, 7000}}) +
+                           testing::readFile(plain));
     EXPECT_EQ(milliseconds(audioTools().chapterStarts(book)),
               (std::vector<std::int64_t>{0, 2000, 7000}));
 }
 
 TEST_F(ChapterStarts, GivesNoStartsForAFileWithoutChapters) {
     const fs::path file = m_temp / "plain.m4a";
-    ASSERT_TRUE(testing::runFfmpeg({"-i", (m_temp / "whole.wav").string(), "-c:a", "aac",
-                                    file.string()}));
+    ASSERT_TRUE(
+        testing::runFfmpeg({"-i", (m_temp / "whole.wav").string(), "-c:a", "aac", file.string()}));
     EXPECT_TRUE(audioTools().chapterStarts(file).empty());
 }
 
