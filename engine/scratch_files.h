@@ -67,6 +67,8 @@ public:
     TextFileWriter& records() { return *m_records; }
     /// The path of "lrccon.tmp", for failures that name it.
     const std::filesystem::path& recordsPath() const { return m_recordsPath; }
+    /// The path of "lrccon2.tmp".
+    const std::filesystem::path& secondPath() const { return m_secondPath; }
     /// Closes "lrccon2.tmp" and writes every record out; throws JobFailure (WriteFile).
     void finishWriting();
     /// The records from their start, read through the descriptor they were written with,

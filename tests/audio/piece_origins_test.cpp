@@ -85,8 +85,8 @@ protected:
     std::vector<fs::path> segmentCopy(const fs::path& whole, const std::string& seconds,
                                       const std::vector<std::string>& extra = {}) {
         const std::string extension = whole.extension().string();
-        std::vector<std::string> args = {"-i",           whole.string(), "-f", "segment",
-                                         "-segment_time", seconds,        "-c", "copy"};
+        std::vector<std::string> args = {"-i",    whole.string(), "-f",  "segment", "-segment_time",
+                                         seconds, "-c",           "copy"};
         args.insert(args.end(), extra.begin(), extra.end());
         args.push_back((pieces() / ("p%02d" + extension)).string());
         EXPECT_TRUE(testing::runFfmpeg(args));
@@ -110,8 +110,8 @@ protected:
     // `lead`, within `tolerance` seconds of a burst of `whole` as ffmpeg decodes it.
     // `lead` is what the first piece plays before the whole recording's first sample.
     void expectBurstsInStep(const fs::path& whole, const std::vector<fs::path>& files,
-                            const std::vector<PieceOrigin>& origins, int sampleRate,
-                            double lead, double tolerance) const {
+                            const std::vector<PieceOrigin>& origins, int sampleRate, double lead,
+                            double tolerance) const {
         const std::vector<std::int64_t> heard =
             testing::findOnsets(testing::decodeWithFfmpeg(whole), sampleRate);
         ASSERT_FALSE(heard.empty());
@@ -134,7 +134,8 @@ protected:
                     if (std::abs(at - global) < std::abs(nearest - global))
                         nearest = at;
                 }
-                EXPECT_NEAR(global, nearest, tolerance) << "burst at " << local << " s in the piece";
+                EXPECT_NEAR(global, nearest, tolerance)
+                    << "burst at " << local << " s in the piece";
                 ++checked;
             }
             EXPECT_GT(checked, 0) << "no burst heard in the piece";
@@ -143,7 +144,7 @@ protected:
 
     // The pieces' origins: every join read as `reading`, every burst in step.
     void expectOrigins(const fs::path& whole, const std::vector<fs::path>& files,
-                       JoinReading reading, double lead = 0) const {
+                       JoinReading reading, double lead = 0, int decodedRate = 44100) const {
         ASSERT_GE(files.size(), 3u) << "the cut made too few pieces";
         const std::vector<PieceOrigin> origins = audioTools().pieceOrigins(files);
         ASSERT_EQ(origins.size(), files.size());
@@ -151,7 +152,7 @@ protected:
         EXPECT_EQ(origins[0].reading, JoinReading::First);
         for (std::size_t k = 1; k < origins.size(); ++k)
             EXPECT_STREQ(readingName(origins[k].reading), readingName(reading)) << "join " << k;
-        expectBurstsInStep(whole, files, origins, m_plan.sampleRate, lead, kTolerance);
+        expectBurstsInStep(whole, files, origins, decodedRate, lead, kTolerance);
     }
 
     // Far below the 12 ms to 93 ms that a join read the wrong way is off by, and above
@@ -164,6 +165,12 @@ protected:
 
 const std::vector<std::string> kMp3 = {"-c:a", "libmp3lame", "-b:a", "128k"};
 const std::vector<std::string> kAac = {"-c:a", "aac", "-b:a", "128k"};
+
+struct FormatCase {
+    const char* name;
+    const char* extension;
+    std::vector<std::string> codec;
+};
 
 TEST_F(PieceOrigins, AddsPacketsOfMp3PiecesFromTheSegmentMuxer) {
     const fs::path whole = encodeWhole("mp3", kMp3);
@@ -191,6 +198,33 @@ TEST_F(PieceOrigins, ReadsTheTimeStampsOfM4aPiecesFromTheSegmentMuxer) {
                   1024.0 / m_plan.sampleRate);
 }
 
+// The segment muxer's pieces of a FLAC stream (whose frames number their samples), of
+// a Matroska stream and of an Ogg Opus stream keep their time stamps.
+TEST_F(PieceOrigins, ReadsTheTimeStampsOfOtherPiecesFromTheSegmentMuxer) {
+    const FormatCase cases[] = {
+        {"FLAC", "flac", {"-c:a", "flac"}},
+        {"MP3 in Matroska", "mka", kMp3},
+        {"Opus in Ogg", "opus", {"-c:a", "libopus"}},
+    };
+    for (const FormatCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(pieces());
+        fs::create_directory(pieces());
+        const fs::path whole = encodeWhole(c.extension, c.codec);
+        expectOrigins(whole, segmentCopy(whole, "2.5"), JoinReading::Timestamps, 0,
+                      c.extension == std::string("opus") ? 48000 : 44100);
+    }
+}
+
+// Pieces of an M4A stream whose time stamps the segment muxer started again at 0 give
+// no sign of where they were cut from: read as encoded one by one, their lengths
+// still add up, and they line up with the first piece's lead as above.
+TEST_F(PieceOrigins, AddsDecodedLengthsOfM4aPiecesWithTimeStampsFromZero) {
+    const fs::path whole = encodeWhole("m4a", kAac);
+    expectOrigins(whole, segmentCopy(whole, "2.5", {"-reset_timestamps", "1"}),
+                  JoinReading::EncodedOneByOne, 1024.0 / m_plan.sampleRate);
+}
+
 TEST_F(PieceOrigins, AddsDecodedLengthsOfMp3PartsEncodedOneByOne) {
     const fs::path whole = encodeWhole("mp3", kMp3);
     expectOrigins(whole,
@@ -204,19 +238,6 @@ TEST_F(PieceOrigins, AddsDecodedLengthsOfAacPartsEncodedOneByOne) {
                   encodeOneByOne("m4a", kAac, {samplesAt(2.5), samplesAt(5.31), samplesAt(8.02)}),
                   JoinReading::EncodedOneByOne);
 }
-
-
-}  // namespace
-}  // namespace tesmoro
-
-namespace tesmoro {
-namespace {
-
-struct FormatCase {
-    const char* name;
-    const char* extension;
-    std::vector<std::string> codec;
-};
 
 // Parts encoded one by one start exactly where the recording was cut, whatever the
 // codec's delay and padding: their played lengths add up to the cut, to the sample.
@@ -244,9 +265,29 @@ TEST_F(PieceOrigins, PlacesPartsEncodedOneByOneAtTheirCuts) {
         const std::vector<PieceOrigin> origins = audioTools().pieceOrigins(files);
         ASSERT_EQ(origins.size(), files.size());
         for (std::size_t k = 1; k < origins.size(); ++k) {
-            EXPECT_STREQ(readingName(origins[k].reading), readingName(JoinReading::EncodedOneByOne));
+            EXPECT_STREQ(readingName(origins[k].reading),
+                         readingName(JoinReading::EncodedOneByOne));
             EXPECT_NEAR(seconds(origins[k].origin), cuts[k - 1], 1.0 / 44100) << "piece " << k + 1;
         }
+    }
+}
+
+// A piece's length is what its decoder puts out, never what a header says: a VBR MP3
+// written without its Xing header states a length worked out from its first frame's
+// bit rate, and gives no encoder delay or padding to drop either.
+TEST_F(PieceOrigins, TakesLengthsFromDecodingNotFromHeaders) {
+    const std::vector<fs::path> files =
+        encodeOneByOne("mp3", {"-c:a", "libmp3lame", "-q:a", "2", "-write_xing", "0"},
+                       {samplesAt(2.5), samplesAt(5.31), samplesAt(8.02)});
+    const std::vector<PieceOrigin> origins = audioTools().pieceOrigins(files);
+    ASSERT_EQ(origins.size(), files.size());
+    std::int64_t decoded = 0;
+    for (std::size_t k = 1; k < files.size(); ++k) {
+        decoded += static_cast<std::int64_t>(testing::decodeWithFfmpeg(files[k - 1]).size());
+        EXPECT_EQ(origins[k].origin.ticks * m_plan.sampleRate,
+                  decoded * origins[k].origin.perSecond)
+            << "piece " << k + 1 << " from " << seconds(origins[k].origin) << " s, ffmpeg decodes "
+            << decoded << " samples before it";
     }
 }
 

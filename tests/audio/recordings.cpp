@@ -65,8 +65,8 @@ void writeWav(const fs::path& file, const BurstPlan& plan) {
     std::vector<std::int16_t> samples(static_cast<std::size_t>(plan.length), 0);
     for (const std::int64_t onset : plan.onsets) {
         for (std::int64_t i = 0; i < burst && onset + i < plan.length; ++i) {
-            const double phase = 2 * std::numbers::pi * 1000.0 * static_cast<double>(i) /
-                                 plan.sampleRate;
+            const double phase =
+                2 * std::numbers::pi * 1000.0 * static_cast<double>(i) / plan.sampleRate;
             samples[static_cast<std::size_t>(onset + i)] =
                 static_cast<std::int16_t>(std::lround(kBurstHeight * std::sin(phase)));
         }

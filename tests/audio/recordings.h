@@ -19,8 +19,8 @@ std::filesystem::path mp3spltProgram();
 struct BurstPlan {
     int sampleRate = 44100;
     int channels = 1;
-    std::int64_t length = 0;            // samples
-    std::vector<std::int64_t> onsets;   // samples, rising
+    std::int64_t length = 0;           // samples
+    std::vector<std::int64_t> onsets;  // samples, rising
 };
 
 /// Bursts of 0.12 s at irregular steps (0.55 s to 0.69 s apart) over `seconds`, so

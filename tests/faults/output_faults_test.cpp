@@ -307,5 +307,27 @@ TEST_F(OutputFaults, OutputNameThatIsTheInputFailsBeforeWritingIt) {
     }
 }
 
+// A piece written into a scratch file would be deleted with it, and the split would
+// report success: an output name that leads to one fails before anything is written.
+TEST_F(OutputFaults, OutputNameThatLeadsToAScratchFileFailsBeforeWritingIt) {
+    for (const char* scratch : {"lrccon.tmp", "lrccon2.tmp"}) {
+        SCOPED_TRACE(scratch);
+        clearFolders();
+        placeInput(kLyrics);
+        fs::create_symlink(bin() / scratch, out() / "p2.lrc");
+
+        const ProcessResult result =
+            split({"-o", outArg(), "-p", "p", "-M", "2", m_inputPath.string()});
+
+        expectJobFailed(result, "cannot create '" + (out() / "p2.lrc").string() +
+                                    "': it is a scratch file of the split");
+        EXPECT_EQ(scratchNames(), kBothScratchFiles);
+        EXPECT_TRUE(sameBytes(readFile(bin() / "lrccon.tmp"), kLyricsRecords));
+        EXPECT_EQ(readFile(bin() / "lrccon2.tmp"), "");
+        EXPECT_TRUE(sameBytes(readFile(out() / "p1.lrc"), kLyricsFirstFile));
+        expectInputUnchanged();
+    }
+}
+
 }  // namespace
 }  // namespace tesmoro::faults
