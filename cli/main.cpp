@@ -1,5 +1,7 @@
 // tesmoro-split: the command-line front of the split engine. Everything but asking the
 // system where the program lives happens in run(), which the tests call directly.
+#include <unistd.h>
+
 #include <iostream>
 #include <string>
 #include <vector>
@@ -16,5 +18,6 @@ int main(int argc, char** argv) {
     const auto scratchFolder = [argv0] {
         return tesmoro::chooseScratchDirectory(tesmoro::executableDirectory(argv0));
     };
-    return static_cast<int>(tesmoro::cli::run(args, scratchFolder, std::cout, std::cerr));
+    return static_cast<int>(
+        tesmoro::cli::run(args, scratchFolder, std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1));
 }

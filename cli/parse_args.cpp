@@ -19,7 +19,7 @@ struct KnownOption {
     Apply apply;
 };
 
-constexpr std::array<KnownOption, 8> kOptions{{
+constexpr std::array<KnownOption, 9> kOptions{{
     {'o', "output", true,
      [](CommandLine& c, std::string v) {
          c.settings.outputFolder = std::move(v);
@@ -65,6 +65,13 @@ constexpr std::array<KnownOption, 8> kOptions{{
          c.cueSheet = std::move(v);
          return std::string();
      }},
+    {'\0', "audio", true,
+     [](CommandLine& c, std::string v) {
+         if (v.empty())
+             return std::string("--audio needs a file name");
+         c.audioInput = std::move(v);
+         return std::string();
+     }},
     {'v', "verbose", false,
      [](CommandLine& c, std::string) {
          c.verbose = true;
@@ -103,6 +110,9 @@ std::string conflictOf(const CommandLine& line) {
         return "--at and --cue cannot be given together";
     if (line.lengthGiven && (at || cue))
         return std::string("a length (-H, -M, -S) cannot be given with ") + (at ? "--at" : "--cue");
+    // One recording goes with one lyrics file: several would cut it into the same pieces.
+    if (!line.audioInput.empty() && line.inputs.size() > 1)
+        return "--audio goes with one INPUT only, got " + std::to_string(line.inputs.size());
     if (line.namePrefixGiven && line.inputs.size() > 1)
         return "-p names the pieces of one INPUT only, got " + std::to_string(line.inputs.size());
     return {};
@@ -187,7 +197,7 @@ ParsedArgs parseArgs(const std::vector<std::string>& args) {
 
 std::string_view usageLine() {
     return "Usage: tesmoro-split [-o FOLDER] [-p PREFIX] [-H HOURS] [-M MINUTES] [-S SECONDS] "
-           "[--at TIMES | --cue FILE] [-v] INPUT...";
+           "[--at TIMES | --cue FILE] [--audio FILE] [-v] INPUT...";
 }
 
 std::string helpText() {
@@ -212,6 +222,10 @@ std::string helpText() {
            "                         [[h:]mm:]ss[.f] (29:41.7,1:00:13.1); N times give\n"
            "                         N + 1 files\n"
            "      --cue FILE         cut where the tracks of a CUE sheet start instead\n"
+           "      --audio FILE       cut the recording FILE too, packet for packet in its\n"
+           "                         own format, into FOLDER + PREFIX + number + its\n"
+           "                         extension; the LRC files then start where each\n"
+           "                         audio piece really starts playing, one per piece\n"
            "  -v, --verbose          list every file written, with its number of lines\n"
            "      --help             show this help and exit\n"
            "      --version          show the version and exit\n"

@@ -20,6 +20,7 @@ struct CommandLine {
     bool lengthGiven = false;            // -H, -M or -S seen
     std::vector<std::int64_t> cutTimes;  // --at, in hundredths
     std::string cueSheet;                // --cue FILE, read by run()
+    std::string audioInput;              // --audio FILE: the recording, cut too
     bool verbose = false;                // -v: list every piece written
 };
 
@@ -42,7 +43,7 @@ struct ParsedArgs {
 /// ordinary word. The first --help or --version wins over whatever follows it.
 /// Invalid for an unknown option, a missing value, a value given to --help, --version
 /// or -v ("--help=x"), no INPUT, -p with several INPUTs, an --at list that does not
-/// read, --at with --cue, and a length with either.
+/// read, --at with --cue, a length with either, and --audio with several INPUTs.
 ParsedArgs parseArgs(const std::vector<std::string>& args);
 
 /// The one-line synopsis, starting with "Usage: ".

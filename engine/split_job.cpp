@@ -1,5 +1,6 @@
 #include "engine/split_job.h"
 
+#include <algorithm>
 #include <memory>
 #include <new>
 
@@ -40,6 +41,18 @@ std::vector<std::int64_t> cutsAfterTheFirst(const std::vector<ExactTime>& starts
     return cuts;
 }
 
+// Cuts in hundredths from piece starts: strictly rising and above 0, as a plan needs.
+// Pieces start at least a packet apart, so rounding joins two only when a packet is
+// under a hundredth; the later then moves on by one.
+std::vector<std::int64_t> risingCuts(std::vector<std::int64_t> cuts) {
+    std::int64_t last = 0;
+    for (std::int64_t& cut : cuts) {
+        cut = std::max(cut, last + 1);
+        last = cut;
+    }
+    return cuts;
+}
+
 // The request's cut source as a plan in hundredths. A source read from a file that does
 // not give one fails the job with the file's path and why.
 CutPlan planOf(const SplitRequest& request, const SegmentLength& length) {
@@ -65,7 +78,7 @@ CutPlan planOf(const SplitRequest& request, const SegmentLength& length) {
             std::vector<ExactTime> starts;
             for (const PieceOrigin& origin : audioTools().pieceOrigins(pieces))
                 starts.push_back(origin.origin);
-            return CutPlan::atTimes(cutsAfterTheFirst(starts));
+            return CutPlan::atTimes(risingCuts(cutsAfterTheFirst(starts)));
         }
         case CutSource::Chapters: {
             const std::vector<ExactTime> starts =
@@ -75,10 +88,33 @@ CutPlan planOf(const SplitRequest& request, const SegmentLength& length) {
                                   .path = request.chaptersFile,
                                   .reason = "fewer than two chapters"});
             }
-            return CutPlan::atTimes(cutsAfterTheFirst(starts));
+            return CutPlan::atTimes(risingCuts(cutsAfterTheFirst(starts)));
         }
     }
     return CutPlan::fixedLength(length.hundredths);
+}
+
+// Cuts the recording on `plan` into folder + prefix + n + its extension, and gives the
+// plan the lyrics then follow: where each audio piece really starts playing, so that
+// there is one LRC piece per audio piece and every line sounds with its piece.
+CutPlan cutRecording(const SplitRequest& request, const CutPlan& plan,
+                     const std::vector<std::filesystem::path>& protectedFiles, JobHost& host,
+                     std::vector<std::filesystem::path>& written) {
+    AudioCutRequest cut;
+    cut.input = pathFromUtf8(request.audioInput);
+    cut.outputStem = request.settings.outputFolder + request.settings.namePrefix;
+    if (plan.isFixed())
+        cut.fixedLength = plan.length();
+    else
+        cut.cuts = plan.cuts();
+    cut.neverOverwrite = protectedFiles;
+    std::vector<ExactTime> starts;
+    for (const AudioPiece& piece :
+         audioTools().cutAudio(cut, [&host](double done) { return host.progress(done); })) {
+        written.push_back(piece.path);
+        starts.push_back(piece.playsFrom);
+    }
+    return CutPlan::atTimes(risingCuts(cutsAfterTheFirst(starts)));
 }
 
 }  // namespace
@@ -179,11 +215,23 @@ void SplitJob::split(const SplitRequest& request, const SegmentLength& length, J
                   scratch.recordsPath().string());
     orderEntries(*table);
 
-    const CutPlan plan = planOf(request, length);
+    CutPlan plan = planOf(request, length);
     SegmentTarget target{settings.outputFolder, settings.namePrefix, encoding, {input}, {}};
     for (const auto& other : request.protectedInputs)
         target.inputs.push_back(pathFromUtf8(other));
     target.scratch = {scratch.recordsPath(), scratch.secondPath()};
+    // The lyrics are read and the plan made before the recording is touched: a bad
+    // input fails the job before any audio work.
+    if (!request.audioInput.empty()) {
+        std::vector<std::filesystem::path> protectedFiles = target.inputs;
+        protectedFiles.insert(protectedFiles.end(), target.scratch.begin(), target.scratch.end());
+        for (const std::string& file : {request.cueSheet, request.chaptersFile}) {
+            if (!file.empty())
+                protectedFiles.push_back(pathFromUtf8(file));
+        }
+        plan = cutRecording(request, plan, protectedFiles, m_host, report.audioPieces);
+        target.inputs.push_back(pathFromUtf8(request.audioInput));
+    }
     writeSegments(*table, plan, target, report.pieces);
 
     scratch.remove();

@@ -73,9 +73,10 @@ struct Refusal {
 
 struct JobReport {
     JobOutcome outcome = JobOutcome::Refused;
-    std::vector<WrittenPiece> pieces;     // in order, each once its file was complete
-    std::optional<FailureFacts> failure;  // for Failed
-    std::optional<Refusal> refusal;       // for Refused
+    std::vector<WrittenPiece> pieces;                // in order, each once its file was complete
+    std::vector<std::filesystem::path> audioPieces;  // the recording's pieces, in order
+    std::optional<FailureFacts> failure;             // for Failed
+    std::optional<Refusal> refusal;                  // for Refused
 };
 
 /// Checks 1 to 3: the input's name, the prefix and the output folder.
