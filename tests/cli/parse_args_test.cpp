@@ -85,6 +85,28 @@ TEST(ParseArgs, ReadsSplitRequests) {
     }
 }
 
+TEST(ParseArgs, ReadsTheRecordingToCutToo) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string audio;
+    };
+    const Case cases[] = {
+        {"none", {"a.lrc"}, ""},
+        {"a separate value", {"--audio", "talk.mp3", "a.lrc"}, "talk.mp3"},
+        {"after =, with a length", {"-H", "1", "--audio=/m/a b.m4b", "a.lrc"}, "/m/a b.m4b"},
+        {"a name that starts with -", {"--audio", "-x.ogg", "a.lrc"}, "-x.ogg"},
+        {"the last one wins", {"--audio", "x.mp3", "--audio", "y.mp3", "a.lrc"}, "y.mp3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ParsedArgs parsed = parseArgs(c.args);
+        ASSERT_EQ(parsed.request, Request::Split) << parsed.error;
+        EXPECT_EQ(parsed.commandLine.audioInput, c.audio);
+        EXPECT_EQ(parsed.commandLine.inputs, std::vector<std::string>{"a.lrc"});
+    }
+}
+
 TEST(ParseArgs, DefaultsAreTheWindowsBoxes) {
     const SplitSettings boxes;
     const SplitSettings parsed = parseArgs({"a.lrc"}).commandLine.settings;
@@ -149,6 +171,20 @@ TEST(ParseArgs, AnswersHelpVersionAndRefusesBadLines) {
          {"--cue", "a.cue", "-S", "5", "a.lrc"},
          Request::Invalid,
          "a length (-H, -M, -S) cannot be given with --cue"},
+        {"--audio with --at", {"--audio", "a.mp3", "--at", "30:00", "a.lrc"}, Request::Split, ""},
+        {"--audio with --cue", {"--cue", "a.cue", "--audio=a.mp3", "a.lrc"}, Request::Split, ""},
+        {"--audio with two inputs",
+         {"--audio", "a.mp3", "a.lrc", "b.lrc"},
+         Request::Invalid,
+         "--audio goes with one INPUT only, got 2"},
+        {"--audio with no name",
+         {"--audio=", "a.lrc"},
+         Request::Invalid,
+         "--audio needs a file name"},
+        {"--audio at the end",
+         {"a.lrc", "--audio"},
+         Request::Invalid,
+         "option '--audio' needs a value"},
         {"-v takes no value",
          {"--verbose=1", "a.lrc"},
          Request::Invalid,
@@ -196,8 +232,8 @@ TEST(ParseArgs, AnswersHelpVersionAndRefusesBadLines) {
 TEST(ParseArgs, HelpStartsWithTheUsageAndNamesEveryOption) {
     const std::string help = helpText();
     EXPECT_EQ(help.rfind(std::string(usageLine()) + "\n", 0), 0u);
-    for (const char* option :
-         {"-o,", "-p,", "-H,", "-M,", "-S,", "--at", "--cue", "-v,", "--help", "--version", "--"}) {
+    for (const char* option : {"-o,", "-p,", "-H,", "-M,", "-S,", "--at", "--cue", "--audio", "-v,",
+                               "--help", "--version", "--"}) {
         EXPECT_NE(help.find(option), std::string::npos) << option;
     }
     EXPECT_EQ(help.back(), '\n');
