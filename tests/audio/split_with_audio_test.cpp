@@ -194,8 +194,12 @@ TEST_F(SplitWithAudio, AnUnreadableRecordingFailsNamingItAndWritesNoLyrics) {
     const ProcessResult result = split(
         {"-o", outArg(), "--audio", (work() / "broken.mp3").string(), "--at", "2", "talk.lrc"});
 
-    testing::expectJobFailed(
-        result, "cannot read '" + (work() / "broken.mp3").string() + "': no audio stream");
+    // The reason is FFmpeg's own words, whichever they are.
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.err.find("\ntesmoro-split: cannot read '" + (work() / "broken.mp3").string() +
+                              "': "),
+              std::string::npos)
+        << result.err;
     EXPECT_TRUE(outputNames().empty());
 }
 
