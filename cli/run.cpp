@@ -6,7 +6,9 @@
 
 #include "cli/failure_text.h"
 #include "cli/parse_args.h"
+#include "engine/audio_tools.h"
 #include "engine/cue_sheet.h"
+#include "engine/cut_plan.h"
 #include "engine/job_host.h"
 #include "engine/split_job.h"
 #include "engine/text_file.h"
@@ -88,6 +90,21 @@ std::filesystem::path currentDirectory() {
     std::error_code error;
     std::filesystem::path directory = std::filesystem::current_path(error);
     return error ? std::filesystem::path() : directory;
+}
+
+// How the start of a --piece was worked out, for -v.
+const char* readingText(JoinReading reading) {
+    switch (reading) {
+        case JoinReading::First:
+            return "the first piece";
+        case JoinReading::CopiedFromOneStream:
+            return "copied from one stream: the earlier pieces' frames add up";
+        case JoinReading::EncodedOneByOne:
+            return "encoded one by one: the earlier pieces' decoded lengths add up";
+        case JoinReading::Timestamps:
+            return "placed by its own time stamps";
+    }
+    return "";
 }
 
 ExitCode exitCodeOf(JobOutcome outcome) {
@@ -173,6 +190,12 @@ ExitCode run(const std::vector<std::string>& args, const ScratchFolderFinder& sc
         }
         request.cutSource = CutSource::Times;
         request.cutTimes = sheet.cuts;
+    } else if (!line.audioPieces.empty()) {
+        request.cutSource = CutSource::AudioPieces;
+        request.audioPieces = line.audioPieces;
+    } else if (!line.chaptersFile.empty()) {
+        request.cutSource = CutSource::Chapters;
+        request.chaptersFile = line.chaptersFile;
     }
 
     request.audioInput = line.audioInput;
@@ -198,11 +221,20 @@ ExitCode run(const std::vector<std::string>& args, const ScratchFolderFinder& sc
             if (&other != &input)
                 request.protectedInputs.push_back(other);
         }
+        // The recordings read for the cuts are inputs as well.
+        request.protectedInputs.insert(request.protectedInputs.end(), line.audioPieces.begin(),
+                                       line.audioPieces.end());
+        if (!line.chaptersFile.empty())
+            request.protectedInputs.push_back(line.chaptersFile);
         host.nameInput(line.inputs.size() > 1 ? input + ": " : std::string());
 
         const JobReport report = SplitJob(host).run(request);
         host.endProgressLine();
         if (line.verbose) {
+            for (const AudioStart& start : report.audioStarts) {
+                err << kProgramName << ": '" << start.path << "' starts at "
+                    << cutTimeText(start.hundredths) << ", " << readingText(start.reading) << '\n';
+            }
             for (const std::filesystem::path& piece : report.audioPieces)
                 err << kProgramName << ": wrote '" << utf8FromPath(piece) << "'\n";
             for (const WrittenPiece& piece : report.pieces) {

@@ -86,8 +86,7 @@ protected:
     // The failure's facts as the probe prints them.
     static std::string missing(const fs::path& path, const std::string& reason) {
         return "kind " + std::to_string(static_cast<int>(FailureKind::AudioModuleMissing)) +
-               "\npath " + path.string() + "\nvalue " + kAudioPackage + "\nreason " + reason +
-               "\n";
+               "\npath " + path.string() + "\nvalue " + kAudioPackage + "\nreason " + reason + "\n";
     }
 
     testing::TempFolder m_temp;
@@ -106,9 +105,10 @@ TEST_F(ModuleLoading, NamesThePackageWhenTheModuleIsMissing) {
         GTEST_SKIP() << "the package is installed at " << installed();
     const ProcessResult result = probe();
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.out,
-              missing(installed(), installed().string() +
-                                       ": cannot open shared object file: No such file or directory"));
+    EXPECT_EQ(
+        result.out,
+        missing(installed(), installed().string() +
+                                 ": cannot open shared object file: No such file or directory"));
 }
 
 TEST_F(ModuleLoading, NamesThePackageWhenTheModuleCannotBeLoaded) {
