@@ -114,6 +114,7 @@ ExitCode exitCodeOf(JobOutcome outcome) {
         case JobOutcome::Refused:
             return ExitCode::SettingRefused;
         case JobOutcome::Failed:
+        case JobOutcome::Cancelled:
             break;
     }
     return ExitCode::JobFailed;
@@ -199,7 +200,8 @@ ExitCode run(const std::vector<std::string>& args, const ScratchFolderFinder& sc
     }
 
     request.audioInput = line.audioInput;
-    StreamJobHost host(scratchFolder, out, err, errIsTerminal);
+    // Progress is the share of a recording written: only runs that cut one show it.
+    StreamJobHost host(scratchFolder, out, err, errIsTerminal && !line.audioInput.empty());
     ExitCode worst = ExitCode::Completed;
     for (const std::string& input : line.inputs) {
         request.settings = line.settings;

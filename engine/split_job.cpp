@@ -205,8 +205,9 @@ JobReport SplitJob::run(const SplitRequest& request) {
     if (failure) {
         // Every failure of a running split ends here; nothing is cleaned up, so the
         // scratch files and the files already written stay for a look.
-        m_host.showFailure(messages::kJobFailed, *failure);
-        report.outcome = JobOutcome::Failed;
+        const bool cancelled = failure->kind == FailureKind::Cancelled;
+        m_host.showFailure(cancelled ? messages::kJobCancelled : messages::kJobFailed, *failure);
+        report.outcome = cancelled ? JobOutcome::Cancelled : JobOutcome::Failed;
         report.failure = std::move(failure);
         return report;
     }
@@ -250,19 +251,32 @@ void SplitJob::split(const SplitRequest& request, const SegmentLength& length, J
     for (const auto& other : request.protectedInputs)
         target.inputs.push_back(pathFromUtf8(other));
     target.scratch = {scratch.recordsPath(), scratch.secondPath()};
-    // The lyrics are read and the plan made before the recording is touched: a bad
-    // input fails the job before any audio work.
-    if (!request.audioInput.empty()) {
-        std::vector<std::filesystem::path> protectedFiles = target.inputs;
-        protectedFiles.insert(protectedFiles.end(), target.scratch.begin(), target.scratch.end());
-        for (const std::string& file : {request.cueSheet, request.chaptersFile}) {
-            if (!file.empty())
-                protectedFiles.push_back(pathFromUtf8(file));
+    const bool withAudio = !request.audioInput.empty();
+    try {
+        // The lyrics are read and the plan made before the recording is touched: a bad
+        // input fails the job before any audio work.
+        if (withAudio) {
+            std::vector<std::filesystem::path> protectedFiles = target.inputs;
+            protectedFiles.insert(protectedFiles.end(), target.scratch.begin(),
+                                  target.scratch.end());
+            for (const std::string& file : {request.cueSheet, request.chaptersFile}) {
+                if (!file.empty())
+                    protectedFiles.push_back(pathFromUtf8(file));
+            }
+            plan = cutRecording(request, plan, protectedFiles, m_host, report.audioPieces);
+            target.inputs.push_back(pathFromUtf8(request.audioInput));
         }
-        plan = cutRecording(request, plan, protectedFiles, m_host, report.audioPieces);
-        target.inputs.push_back(pathFromUtf8(request.audioInput));
+        // With a recording, progress is the share of it written; the lyrics come after
+        // all of it, and may still be stopped.
+        writeSegments(*table, plan, target, report.pieces, [this, withAudio](double done) {
+            return m_host.progress(withAudio ? 1.0 : done);
+        });
+    } catch (const JobFailure& failure) {
+        // A stop asked for is no fault to look into: nothing of it is left behind.
+        if (failure.facts().kind == FailureKind::Cancelled)
+            scratch.remove();
+        throw;
     }
-    writeSegments(*table, plan, target, report.pieces);
 
     scratch.remove();
 }

@@ -64,6 +64,7 @@ enum class JobOutcome {
     Refused,    // a settings check failed; its warning was shown and nothing was touched
     Completed,  // files written, scratch files deleted, completion shown
     Failed,     // failure message shown; scratch and written files stay
+    Cancelled,  // stopped at the host's word: finished pieces stay, scratch files are gone
 };
 
 /// A settings check that failed: the message shown and the reason under it.
@@ -84,7 +85,7 @@ struct JobReport {
     std::vector<WrittenPiece> pieces;                // in order, each once its file was complete
     std::vector<AudioStart> audioStarts;             // AudioPieces: every piece's start, in order
     std::vector<std::filesystem::path> audioPieces;  // --audio: the recording's pieces, in order
-    std::optional<FailureFacts> failure;             // for Failed
+    std::optional<FailureFacts> failure;             // for Failed and Cancelled
     std::optional<Refusal> refusal;                  // for Refused
 };
 
