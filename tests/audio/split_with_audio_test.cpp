@@ -16,10 +16,13 @@
 
 #include "engine/audio_tools.h"
 #include "engine/messages.h"
+#include "engine/split_job.h"
 #include "tests/audio/recordings.h"
 #include "tests/support/byte_files.h"
 #include "tests/support/child_process.h"
 #include "tests/support/program_folder.h"
+#include "tests/support/recording_job_host.h"
+#include "tests/support/temp_folder.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define TESMORO_SANITIZED 1
@@ -243,6 +246,18 @@ TEST_F(SplitWithAudio, ShowsProgressOnATerminalOnly) {
         << onTerminal.out;
 }
 
+TEST_F(SplitWithAudio, ShowsNoProgressOnATerminalWithoutARecording) {
+    placeInput("[00:01.00]a\r\n[03:00.00]b\r\n", "talk.lrc");
+    const std::string command =
+        "exec '" + program().string() + "' -o '" + outArg() + "' -M 2 talk.lrc";
+
+    const ProcessResult onTerminal =
+        testing::runProgram({"/usr/bin/script", {"-qec", command, "/dev/null"}, work(), capture()});
+
+    EXPECT_EQ(onTerminal.exitCode, 0) << onTerminal.out;
+    EXPECT_EQ(onTerminal.out, std::string(messages::kJobCompleted) + "\r\n");
+}
+
 TEST_F(SplitWithAudio, MemoryStaysBoundedOnARecordingLargerThanTheBound) {
 #ifdef TESMORO_SANITIZED
     GTEST_SKIP() << "a sanitizer reserves far more memory than the bound";
@@ -277,6 +292,55 @@ TEST_F(SplitWithAudio, MemoryStaysBoundedOnARecordingLargerThanTheBound) {
     testing::expectJobCompleted(result);
     EXPECT_EQ(outputNames(), (std::set<std::string>{"talk1.lrc", "talk2.lrc", "talk3.lrc",
                                                     "talk1.mp3", "talk2.mp3", "talk3.mp3"}));
+}
+
+// The split job itself, with a host that watches its progress and may stop it.
+class SplitJobWithAudio : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directory(m_temp / "out");
+        fs::create_directory(m_temp / "scratch");
+        const testing::BurstPlan plan = testing::burstPlan(10);
+        testing::writeWav(m_temp / "bursts.wav", plan);
+        ASSERT_TRUE(testing::runFfmpeg({"-i", (m_temp / "bursts.wav").string(), "-c:a",
+                                        "libmp3lame", (m_temp / "talk.mp3").string()}));
+        testing::writeFile(m_temp / "talk.lrc", "[00:01.00]a\r\n[00:05.00]b\r\n[00:09.00]c\r\n");
+        m_request.settings.inputPath = (m_temp / "talk.lrc").string();
+        m_request.settings.outputFolder = (m_temp / "out").string() + "/";
+        m_request.settings.namePrefix = "talk";
+        m_request.cutSource = CutSource::Times;
+        m_request.cutTimes = {300, 600};
+        m_request.audioInput = (m_temp / "talk.mp3").string();
+    }
+
+    testing::TempFolder m_temp;
+    testing::RecordingJobHost m_host{m_temp / "scratch"};
+    SplitRequest m_request;
+};
+
+TEST_F(SplitJobWithAudio, ReportsTheShareOfTheRecordingWrittenRisingToOne) {
+    const JobReport report = SplitJob(m_host).run(m_request);
+
+    ASSERT_EQ(report.outcome, JobOutcome::Completed);
+    EXPECT_EQ(report.audioPieces.size(), 3u);
+    EXPECT_EQ(report.pieces.size(), 3u);
+    ASSERT_FALSE(m_host.progressReports.empty());
+    for (std::size_t i = 1; i < m_host.progressReports.size(); ++i)
+        EXPECT_GE(m_host.progressReports[i], m_host.progressReports[i - 1]);
+    EXPECT_EQ(m_host.progressReports.back(), 1.0);
+}
+
+TEST_F(SplitJobWithAudio, AStopInTheRecordingKeepsFinishedPiecesAndNoScratchFile) {
+    m_host.keepGoing = [](double done) { return done < 0.5; };
+
+    const JobReport report = SplitJob(m_host).run(m_request);
+
+    ASSERT_EQ(report.outcome, JobOutcome::Cancelled);
+    ASSERT_TRUE(report.failure);
+    EXPECT_EQ(report.failure->kind, FailureKind::Cancelled);
+    EXPECT_EQ(report.failure->count, 1u);
+    EXPECT_EQ(testing::entryNames(m_temp / "out"), std::set<std::string>{"talk1.mp3"});
+    EXPECT_TRUE(testing::entryNames(m_temp / "scratch").empty());
 }
 
 }  // namespace
