@@ -46,6 +46,11 @@ struct Format {
     double latestStart;
 };
 
+// Cases show by name in the test report.
+void PrintTo(const Format& format, std::ostream* out) {
+    *out << format.name;
+}
+
 const std::vector<Format>& formats() {
     static const std::vector<Format> all = {
         {"Mp3Cbr", "mp3", {"-c:a", "libmp3lame", "-b:a", "128k"}, 44100, 0.050},
@@ -342,6 +347,10 @@ struct TagCase {
     const char* format;
     bool cover;
 };
+
+void PrintTo(const TagCase& tagCase, std::ostream* out) {
+    *out << tagCase.name;
+}
 
 class AudioCutTags : public AudioCut, public ::testing::WithParamInterface<TagCase> {};
 
