@@ -213,13 +213,13 @@ printf '[ti:check]\r\n[00:10.00]a\r\n[01:59.40]b\r\n[02:00.50]c\r\n[02:01.00]d\r
     >"$data/song.lrc"
 cp "$data/song.lrc" "$work/song.lrc.orig"
 # For the audio options: three minutes of silence with chapters at 0, 1:00 and 2:30,
-# and the same length in three parts encoded one by one (0:45, 1:00 and 1:15 long).
+# and the same length in three parts encoded one by one (0:45, 1:15 and 1:00 long).
 printf ';FFMETADATA1\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=60000\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=60000\nEND=150000\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=150000\nEND=180000\n' \
     >"$work/chapters.txt"
 silence=(-f lavfi -i anullsrc=r=44100:cl=mono)
 ffmpeg -v error -nostdin -t 180 "${silence[@]}" -i "$work/chapters.txt" -map 0:a -map_chapters 1 \
     -c:a aac -f ipod "$data/book.m4b"
-for part in 1:45 2:60 3:75; do
+for part in 1:45 2:75 3:60; do
     ffmpeg -v error -nostdin -t "${part#*:}" "${silence[@]}" -c:a aac "$data/part${part%%:*}.m4a"
 done
 mkdir "$data/audio"
@@ -307,7 +307,7 @@ as_user /usr/bin/tesmoro-split -o "$data/audio/" -p book --chapters "$data/book.
 expect audio/book1.lrc '[00:10.00]a\r\n'
 expect audio/book2.lrc '[00:59.40]b\r\n[01:00.50]c\r\n[01:01.00]d\r\n'
 expect audio/book3.lrc '[05:00.00]e\r\n'
-# The same recording in three parts encoded one by one: 0:45, 1:45 and the rest.
+# The same recording in three parts encoded one by one, from 0, 0:45 and 2:00.
 status=0
 as_user /usr/bin/tesmoro-split -v -o "$data/audio/" -p part --piece "$data/part1.m4a" \
     --piece "$data/part2.m4a" --piece "$data/part3.m4a" "$data/song.lrc" \
@@ -315,9 +315,11 @@ as_user /usr/bin/tesmoro-split -v -o "$data/audio/" -p part --piece "$data/part1
 [ "$status" -eq 0 ] || fail "--piece exited $status: $(cat "$work/err")"
 grep -qxF "tesmoro-split: '$data/part2.m4a' starts at 00:45.00, encoded one by one: the earlier pieces' decoded lengths add up" "$work/err" ||
     fail "-v does not say where part 2 starts: $(cat "$work/err")"
+grep -qF "tesmoro-split: '$data/part3.m4a' starts at 02:00.00, " "$work/err" ||
+    fail "-v does not say where part 3 starts: $(cat "$work/err")"
 expect audio/part1.lrc '[00:10.00]a\r\n'
-expect audio/part2.lrc '[01:14.40]b\r\n[01:15.50]c\r\n[01:16.00]d\r\n'
-expect audio/part3.lrc '[05:45.00]e\r\n'
+expect audio/part2.lrc '[01:14.40]b\r\n'
+expect audio/part3.lrc '[00:00.50]c\r\n[00:01.00]d\r\n[05:30.00]e\r\n'
 
 echo "-- the installed window as the ordinary user $user, under Xvfb"
 # The window reads no command line: the input path is typed into Text1, which has the
