@@ -83,6 +83,7 @@ ExitCode exitCodeOf(JobOutcome outcome) {
         case JobOutcome::Refused:
             return ExitCode::SettingRefused;
         case JobOutcome::Failed:
+        case JobOutcome::Cancelled:
             break;
     }
     return ExitCode::JobFailed;

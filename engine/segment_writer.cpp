@@ -6,6 +6,7 @@
 #include <system_error>
 #include <utility>
 
+#include "engine/line_stream.h"
 #include "engine/text_file.h"
 
 namespace tesmoro {
@@ -47,18 +48,28 @@ std::string tagOfDistance(std::int64_t hundredths) {
 // The pieces in turn: creates each file, writes its lines, records it once closed.
 class PieceFiles {
 public:
-    PieceFiles(const SegmentTarget& target, std::vector<WrittenPiece>& written)
-        : m_target(target), m_written(written), m_number(target.firstNumber) {
+    PieceFiles(const SegmentTarget& target, std::vector<WrittenPiece>& written,
+               const KeepGoing& keepGoing, std::size_t entries)
+        : m_target(target),
+          m_written(written),
+          m_keepGoing(keepGoing),
+          m_entries(entries),
+          m_number(target.firstNumber) {
+        checkKeepGoing();
         open();
     }
 
     void writeEntry(std::string_view tag, std::string_view text) {
         writeOutputLine(tag, text);
         ++m_lines;
+        // Asking costs a call through the front; a few hundred lines take no time.
+        if (++m_entriesWritten % 256 == 0)
+            checkKeepGoing();
     }
 
     void next() {
         close();
+        checkKeepGoing();
         if (m_number == kLastFileNumber) {
             const std::string following = m_target.folder + m_target.prefix + "32768.lrc";
             throw JobFailure(
@@ -70,10 +81,28 @@ public:
 
     void close() {
         m_file->close();
+        m_file.reset();
         m_written.push_back({m_number, m_path, m_lines});
     }
 
 private:
+    // A stop leaves the finished pieces and takes away the one under way.
+    void checkKeepGoing() {
+        if (!m_keepGoing)
+            return;
+        const double done =
+            m_entries == 0 ? 0
+                           : static_cast<double>(m_entriesWritten) / static_cast<double>(m_entries);
+        if (m_keepGoing(done))
+            return;
+        if (m_file) {
+            m_file.reset();
+            std::error_code error;
+            std::filesystem::remove(m_path, error);
+        }
+        throw JobFailure({.kind = FailureKind::Cancelled, .count = m_written.size()});
+    }
+
     void open() {
         m_path = outputPath(m_target, m_number);
         m_lines = 0;
@@ -125,6 +154,9 @@ private:
 
     const SegmentTarget& m_target;
     std::vector<WrittenPiece>& m_written;
+    const KeepGoing& m_keepGoing;
+    std::size_t m_entries;
+    std::size_t m_entriesWritten = 0;
     std::int32_t m_number;
     std::filesystem::path m_path;
     std::size_t m_lines = 0;
@@ -205,8 +237,8 @@ std::filesystem::path outputPath(const SegmentTarget& target, std::int32_t n) {
 }
 
 void writeSegments(const EntryTable& table, const CutPlan& plan, const SegmentTarget& target,
-                   std::vector<WrittenPiece>& written) {
-    PieceFiles pieces(target, written);
+                   std::vector<WrittenPiece>& written, const KeepGoing& keepGoing) {
+    PieceFiles pieces(target, written, keepGoing, table.count);
     if (plan.isFixed()) {
         writeFixedLength(table, plan.length(), pieces);
     } else {

@@ -4,13 +4,14 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "engine/characters.h"
 #include "engine/cut_plan.h"
 #include "engine/entry_table.h"
-#include "engine/text_conventions.h"
 
 namespace tesmoro {
 
@@ -35,13 +36,18 @@ struct WrittenPiece {
 /// Output file of number `n`: folder + prefix + n + ".lrc".
 std::filesystem::path outputPath(const SegmentTarget& target, std::int32_t n);
 
+/// Asked with the share of the entries written; false asks the writer to stop.
+using KeepGoing = std::function<bool(double done)>;
+
 /// Writes rows 1..count of `table` (in table order) into the pieces `plan` gives,
 /// numbered from target.firstNumber; a piece without entries gets an empty file. Each
 /// finished piece is appended to `written` as it closes, so a failure leaves the list
 /// of what was done. Throws JobFailure when a file cannot be created or written, when
 /// an output would be one of the inputs or a scratch file, and when the file number
-/// would pass 32767.
+/// would pass 32767. When `keepGoing` says stop (it is asked before each piece and now
+/// and then within one), the piece being written is deleted and JobFailure Cancelled is
+/// thrown with the number of finished pieces.
 void writeSegments(const EntryTable& table, const CutPlan& plan, const SegmentTarget& target,
-                   std::vector<WrittenPiece>& written);
+                   std::vector<WrittenPiece>& written, const KeepGoing& keepGoing = {});
 
 }  // namespace tesmoro

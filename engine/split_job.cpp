@@ -4,6 +4,7 @@
 #include <new>
 
 #include "engine/audio_tools.h"
+#include "engine/characters.h"
 #include "engine/cue_sheet.h"
 #include "engine/entry_order.h"
 #include "engine/entry_reload.h"
@@ -11,7 +12,6 @@
 #include "engine/messages.h"
 #include "engine/scratch_files.h"
 #include "engine/tag_reader.h"
-#include "engine/text_conventions.h"
 
 namespace tesmoro {
 
@@ -169,8 +169,9 @@ JobReport SplitJob::run(const SplitRequest& request) {
     if (failure) {
         // Every failure of a running split ends here; nothing is cleaned up, so the
         // scratch files and the files already written stay for a look.
-        m_host.showFailure(messages::kJobFailed, *failure);
-        report.outcome = JobOutcome::Failed;
+        const bool cancelled = failure->kind == FailureKind::Cancelled;
+        m_host.showFailure(cancelled ? messages::kJobCancelled : messages::kJobFailed, *failure);
+        report.outcome = cancelled ? JobOutcome::Cancelled : JobOutcome::Failed;
         report.failure = std::move(failure);
         return report;
     }
@@ -214,7 +215,15 @@ void SplitJob::split(const SplitRequest& request, const SegmentLength& length, J
     for (const auto& other : request.protectedInputs)
         target.inputs.push_back(pathFromUtf8(other));
     target.scratch = {scratch.recordsPath(), scratch.secondPath()};
-    writeSegments(*table, plan, target, report.pieces);
+    try {
+        writeSegments(*table, plan, target, report.pieces,
+                      [this](double done) { return m_host.progress(done); });
+    } catch (const JobFailure& failure) {
+        // A stop asked for is no fault to look into: nothing of it is left behind.
+        if (failure.facts().kind == FailureKind::Cancelled)
+            scratch.remove();
+        throw;
+    }
 
     scratch.remove();
 }

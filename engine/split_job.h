@@ -64,6 +64,7 @@ enum class JobOutcome {
     Refused,    // a settings check failed; its warning was shown and nothing was touched
     Completed,  // files written, scratch files deleted, completion shown
     Failed,     // failure message shown; scratch and written files stay
+    Cancelled,  // stopped at the host's word: finished pieces stay, scratch files are gone
 };
 
 /// A settings check that failed: the message shown and the reason under it.
@@ -83,7 +84,7 @@ struct JobReport {
     JobOutcome outcome = JobOutcome::Refused;
     std::vector<WrittenPiece> pieces;     // in order, each once its file was complete
     std::vector<AudioStart> audioStarts;  // AudioPieces: every piece's start, in order
-    std::optional<FailureFacts> failure;  // for Failed
+    std::optional<FailureFacts> failure;  // for Failed and Cancelled
     std::optional<Refusal> refusal;       // for Refused
 };
 

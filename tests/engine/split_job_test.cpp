@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <functional>
 
 #include <memory>
@@ -168,6 +169,35 @@ TEST_F(SplitJobTest, RefusedSettingsTouchNothing) {
     EXPECT_TRUE(m_report.pieces.empty());
     EXPECT_TRUE(outputNames().empty());
     EXPECT_FALSE(std::filesystem::exists(scratch()));
+}
+
+// Stopped on the front's word, the job keeps the finished pieces, takes away the one
+// it was writing and its scratch files, and says how many pieces were done.
+TEST_F(SplitJobTest, StopsWhenTheHostSaysSo) {
+    std::string input;
+    for (int k = 0; k < 1000; ++k)
+        input += "[" + std::string(k < 500 ? "00" : "02") + ":30.00]line\r\n";
+    writeFile(m_folder / "in.lrc", input);
+    // Asked before piece 1, after 256 and 512 lines of it, then before piece 2, after
+    // 768 lines: stop there, with piece 2 under way.
+    int asked = 0;
+    m_host.keepGoing = [&asked](double) { return ++asked < 5; };
+
+    EXPECT_EQ(run(), JobOutcome::Cancelled);
+
+    EXPECT_EQ(outputNames(), std::vector<std::string>{"p1.lrc"});
+    ASSERT_EQ(m_report.pieces.size(), 1u);
+    EXPECT_EQ(m_report.pieces[0].lines, 500u);
+    ASSERT_TRUE(m_report.failure.has_value());
+    EXPECT_EQ(m_report.failure->kind, FailureKind::Cancelled);
+    EXPECT_EQ(m_report.failure->count, 1u);
+    ASSERT_EQ(m_host.messages.size(), 1u);
+    EXPECT_EQ(m_host.messages[0].text, messages::kJobCancelled);
+    EXPECT_FALSE(std::filesystem::exists(scratch()));
+    EXPECT_FALSE(std::filesystem::exists(secondScratch()));
+    // The share done only grows, from 0 on.
+    EXPECT_EQ(m_host.progressReports.front(), 0.0);
+    EXPECT_TRUE(std::is_sorted(m_host.progressReports.begin(), m_host.progressReports.end()));
 }
 
 TEST_F(SplitJobTest, InputWithoutTagsGivesOneEmptyFile) {

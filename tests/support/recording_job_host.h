@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -36,6 +37,14 @@ public:
         events.push_back("message");
     }
     std::filesystem::path scratchDirectory() const override { return m_scratchDirectory; }
+    bool progress(double done) override {
+        progressReports.push_back(done);
+        return !keepGoing || keepGoing(done);
+    }
+
+    /// Answers progress(); empty goes on to the end.
+    std::function<bool(double)> keepGoing;
+    std::vector<double> progressReports;
 
     std::vector<Message> messages;
     std::vector<std::string> events;
