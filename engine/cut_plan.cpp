@@ -3,7 +3,7 @@
 #include <cmath>
 #include <utility>
 
-#include "engine/text_conventions.h"
+#include "engine/numbers.h"
 
 namespace tesmoro {
 

@@ -6,6 +6,7 @@
 #include <system_error>
 #include <utility>
 
+#include "engine/line_stream.h"
 #include "engine/text_file.h"
 
 namespace tesmoro {

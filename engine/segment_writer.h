@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/characters.h"
 #include "engine/cut_plan.h"
 #include "engine/entry_table.h"
-#include "engine/text_conventions.h"
 
 namespace tesmoro {
 

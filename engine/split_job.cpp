@@ -5,6 +5,7 @@
 #include <new>
 
 #include "engine/audio_tools.h"
+#include "engine/characters.h"
 #include "engine/cue_sheet.h"
 #include "engine/entry_order.h"
 #include "engine/entry_reload.h"
@@ -12,7 +13,6 @@
 #include "engine/messages.h"
 #include "engine/scratch_files.h"
 #include "engine/tag_reader.h"
-#include "engine/text_conventions.h"
 
 namespace tesmoro {
 

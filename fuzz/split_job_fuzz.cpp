@@ -35,13 +35,16 @@
 #include <system_error>
 #include <vector>
 
+#include "engine/byte_source.h"
+#include "engine/characters.h"
 #include "engine/entry_table.h"
 #include "engine/input_file.h"
+#include "engine/line_stream.h"
 #include "engine/messages.h"
+#include "engine/numbers.h"
 #include "engine/scratch_files.h"
 #include "engine/segment_writer.h"
 #include "engine/split_job.h"
-#include "engine/text_conventions.h"
 #include "fuzz/fuzz_check.h"
 #include "tests/support/recording_job_host.h"
 

@@ -127,8 +127,7 @@ TEST_F(SplitAudio, CutsTheLyricsWhereMp3spltPiecesStart) {
     const fs::path lyrics = lyricsAtEveryBurst();
     const fs::path whole = encodeWhole("whole.mp3", {"-c:a", "libmp3lame", "-b:a", "128k"});
     ASSERT_TRUE(testing::runMp3splt({"-q", "-t", "0.02.50", "-a", "-p", "gap=1,th=-30", "-d",
-                                     (work() / "pieces").string(), "-o", "p@n2",
-                                     whole.string()}));
+                                     (work() / "pieces").string(), "-o", "p@n2", whole.string()}));
     const std::vector<fs::path> pieces = testing::filesIn(work() / "pieces", ".mp3");
     ASSERT_GE(pieces.size(), 3u);
     std::vector<std::string> args = pieceArgs(pieces);
@@ -143,14 +142,15 @@ TEST_F(SplitAudio, CutsTheLyricsWhereMp3spltPiecesStart) {
     EXPECT_EQ(scratchNames(), kOnlyTheModule);
 
     // -v: where each piece starts and how, then every file written.
-    std::string expected = "tesmoro-split: '" + pieces[0].string() +
-                           "' starts at 00:00.00, the first piece\n";
+    std::string expected =
+        "tesmoro-split: '" + pieces[0].string() + "' starts at 00:00.00, the first piece\n";
     for (std::size_t k = 1; k < pieces.size(); ++k) {
         expected += "tesmoro-split: '" + pieces[k].string() + "' starts at ";
         const std::size_t at = result.err.find(expected);
         ASSERT_NE(at, std::string::npos) << result.err;
         const std::size_t end = result.err.find('\n', at + expected.size());
-        const std::string rest = result.err.substr(at + expected.size(), end - at - expected.size());
+        const std::string rest =
+            result.err.substr(at + expected.size(), end - at - expected.size());
         EXPECT_TRUE(rest.ends_with(", copied from one stream: the earlier pieces' frames add up"))
             << rest;
         expected += rest + "\n";
@@ -166,11 +166,11 @@ TEST_F(SplitAudio, CutsTheLyricsWherePartsEncodedOneByOneStart) {
     std::vector<fs::path> pieces;
     for (std::size_t k = 0; k + 1 < std::size(bounds); ++k) {
         pieces.push_back(work() / "pieces" / ("part" + std::to_string(k + 1) + ".m4a"));
-        ASSERT_TRUE(testing::runFfmpeg(
-            {"-i", (work() / "whole.wav").string(), "-af",
-             "atrim=start_sample=" + std::to_string(bounds[k]) + ":end_sample=" +
-                 std::to_string(bounds[k + 1]) + ",asetpts=PTS-STARTPTS",
-             "-c:a", "aac", pieces.back().string()}));
+        ASSERT_TRUE(testing::runFfmpeg({"-i", (work() / "whole.wav").string(), "-af",
+                                        "atrim=start_sample=" + std::to_string(bounds[k]) +
+                                            ":end_sample=" + std::to_string(bounds[k + 1]) +
+                                            ",asetpts=PTS-STARTPTS",
+                                        "-c:a", "aac", pieces.back().string()}));
     }
     std::vector<std::string> args = pieceArgs(pieces);
     args.push_back(lyrics.string());
@@ -235,16 +235,17 @@ TEST_F(SplitAudio, CutsTheLyricsWhereChaptersStart) {
                        "[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=1500\n"
                        "[CHAPTER]\nTIMEBASE=1/1000\nSTART=1500\nEND=4250\n"
                        "[CHAPTER]\nTIMEBASE=1/1000\nSTART=4250\nEND=11000\n");
-    ASSERT_TRUE(testing::runFfmpeg({"-i", (work() / "whole.wav").string(), "-i",
-                                    (work() / "chapters.txt").string(), "-map", "0:a",
-                                    "-map_chapters", "1", "-c:a", "aac", "-f", "ipod",
-                                    (work() / "book.m4b").string()}));
+    ASSERT_TRUE(
+        testing::runFfmpeg({"-i", (work() / "whole.wav").string(), "-i",
+                            (work() / "chapters.txt").string(), "-map", "0:a", "-map_chapters", "1",
+                            "-c:a", "aac", "-f", "ipod", (work() / "book.m4b").string()}));
     testing::expectJobCompleted(
         split({"-o", outArg(), "--chapters", (work() / "book.m4b").string(), "song.lrc"}));
     EXPECT_EQ(outputNames(), songNames(3));
     EXPECT_EQ(testing::readFile(out() / "song1.lrc"), "[00:00.50]one\r\n");
     EXPECT_EQ(testing::readFile(out() / "song2.lrc"), "[00:00.10]two\r\n");
-    EXPECT_EQ(testing::readFile(out() / "song3.lrc"), "[00:00.00]three\r\n[00:04.75]three more\r\n");
+    EXPECT_EQ(testing::readFile(out() / "song3.lrc"),
+              "[00:00.00]three\r\n[00:04.75]three more\r\n");
 }
 
 TEST_F(SplitAudio, FailsForAFileWithFewerThanTwoChapters) {

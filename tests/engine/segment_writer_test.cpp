@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/job_failure.h"
 #include "tests/support/byte_files.h"
 #include "tests/support/same_bytes.h"
 #include "tests/support/temp_folder.h"

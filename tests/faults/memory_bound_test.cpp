@@ -14,14 +14,6 @@
 
 #include "tests/faults/fault_support.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define TESMORO_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TESMORO_SANITIZED 1
-#endif
-#endif
-
 namespace tesmoro::faults {
 namespace {
 
