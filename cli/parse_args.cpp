@@ -3,7 +3,9 @@
 #include <array>
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace tesmoro::cli {
 
@@ -19,7 +21,7 @@ struct KnownOption {
     Apply apply;
 };
 
-constexpr std::array<KnownOption, 12> kOptions{{
+constexpr std::array<KnownOption, 15> kOptions{{
     {'o', "output", true,
      [](CommandLine& c, std::string v) {
          c.settings.outputFolder = std::move(v);
@@ -63,6 +65,27 @@ constexpr std::array<KnownOption, 12> kOptions{{
          if (v.empty())
              return std::string("--cue needs a file name");
          c.cueSheet = std::move(v);
+         return std::string();
+     }},
+    {'\0', "piece", true,
+     [](CommandLine& c, std::string v) {
+         if (v.empty())
+             return std::string("--piece needs a file name");
+         c.audioPieces.push_back(std::move(v));
+         return std::string();
+     }},
+    {'\0', "chapters", true,
+     [](CommandLine& c, std::string v) {
+         if (v.empty())
+             return std::string("--chapters needs a file name");
+         c.chaptersFile = std::move(v);
+         return std::string();
+     }},
+    {'\0', "audio", true,
+     [](CommandLine& c, std::string v) {
+         if (v.empty())
+             return std::string("--audio needs a file name");
+         c.audioInput = std::move(v);
          return std::string();
      }},
     {'v', "verbose", false,
@@ -122,12 +145,26 @@ ParsedArgs invalid(std::string error) {
 
 // The choices that cannot go together, found once every word is read.
 std::string conflictOf(const CommandLine& line) {
-    const bool at = !line.cutTimes.empty();
-    const bool cue = !line.cueSheet.empty();
-    if (at && cue)
-        return "--at and --cue cannot be given together";
-    if (line.lengthGiven && (at || cue))
-        return std::string("a length (-H, -M, -S) cannot be given with ") + (at ? "--at" : "--cue");
+    // One way of cutting at a time: each of these replaces the length.
+    std::vector<std::string> sources;
+    if (!line.cutTimes.empty())
+        sources.emplace_back("--at");
+    if (!line.cueSheet.empty())
+        sources.emplace_back("--cue");
+    if (!line.audioPieces.empty())
+        sources.emplace_back("--piece");
+    if (!line.chaptersFile.empty())
+        sources.emplace_back("--chapters");
+    if (sources.size() > 1)
+        return sources[0] + " and " + sources[1] + " cannot be given together";
+    if (line.lengthGiven && !sources.empty())
+        return "a length (-H, -M, -S) cannot be given with " + sources[0];
+    // Pieces already made have their own sound; only a plan cuts the recording too.
+    if (!line.audioInput.empty() && !line.audioPieces.empty())
+        return "--audio and --piece cannot be given together";
+    // One recording goes with one lyrics file: several would cut it into the same pieces.
+    if (!line.audioInput.empty() && line.inputs.size() > 1)
+        return "--audio goes with one INPUT only, got " + std::to_string(line.inputs.size());
     if (line.namePrefixGiven && line.inputs.size() > 1)
         return "-p names the pieces of one INPUT only, got " + std::to_string(line.inputs.size());
     return {};
@@ -212,8 +249,8 @@ ParsedArgs parseArgs(const std::vector<std::string>& args) {
 
 std::string_view usageLine() {
     return "Usage: tesmoro-split [-o FOLDER] [-p PREFIX] [-H HOURS] [-M MINUTES] [-S SECONDS] "
-           "[--at TIMES | --cue FILE] [--carry-line] [--keep-header] [--apply-offset] "
-           "[--encoding NAME] [-v] INPUT...";
+           "[--at TIMES | --cue FILE | --piece FILE... | --chapters FILE] [--audio FILE] "
+           "[--carry-line] [--keep-header] [--apply-offset] [--encoding NAME] [-v] INPUT...";
 }
 
 std::string helpText() {
@@ -238,6 +275,15 @@ std::string helpText() {
            "                         [[h:]mm:]ss[.f] (29:41.7,1:00:13.1); N times give\n"
            "                         N + 1 files\n"
            "      --cue FILE         cut where the tracks of a CUE sheet start instead\n"
+           "      --piece FILE       cut where each audio piece already made starts\n"
+           "                         playing; give every piece, in playing order, one\n"
+           "                         --piece each: K pieces give K files\n"
+           "      --chapters FILE    cut where the chapters of an audio or video file\n"
+           "                         start (M4B, M4A, MP4, MKV, MKA, MP3, Ogg)\n"
+           "      --audio FILE       cut the recording FILE too, packet for packet in its\n"
+           "                         own format, into FOLDER + PREFIX + number + its\n"
+           "                         extension; the LRC files then start where each\n"
+           "                         audio piece really starts playing, one per piece\n"
            "      --carry-line       start every file after the first with the line sung\n"
            "                         across its start, at [00:00.00]\n"
            "      --keep-header      copy the [ti:], [ar:], ... header lines of INPUT to\n"
@@ -245,7 +291,8 @@ std::string helpText() {
            "      --apply-offset     shift every time by INPUT's [offset:ms] and write none\n"
            "      --encoding NAME    encoding of the files: same (default: INPUT's own),\n"
            "                         utf-8, utf-8-bom, gbk, utf-16le or utf-16be\n"
-           "  -v, --verbose          list every file written, with its number of lines\n"
+           "  -v, --verbose          list every file written, with its number of lines,\n"
+           "                         and where each --piece starts and how that was read\n"
            "      --help             show this help and exit\n"
            "      --version          show the version and exit\n"
            "  --                     end of the options, for an INPUT that starts with '-'\n"
@@ -256,6 +303,13 @@ std::string helpText() {
            "-M 2 -S 90 is 3 min 30 s. Times of --at are rounded half up to hundredths; a\n"
            "field after the first is 0 to 59. A CUE sheet's INDEX 01 of each track after\n"
            "the first is a cut; it may name one FILE only.\n"
+           "\n"
+           "--piece and --chapters need the package tesmoro-audio. A piece starts where a\n"
+           "player starts it: pieces copied out of one recording (MP3 pieces of a stream-\n"
+           "copy splitter) start where the earlier pieces' frames end, pieces encoded one\n"
+           "by one where the earlier pieces' decoded sound ends, and pieces whose time\n"
+           "stamps do not start at 0 where those say. Each start is rounded half up to\n"
+           "hundredths. A file with fewer than two chapters gives no cuts and fails.\n"
            "\n"
            "Several INPUTs are split in turn, each beside itself (or into FOLDER); no\n"
            "file written may replace an INPUT.\n"

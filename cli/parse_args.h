@@ -13,15 +13,18 @@
 namespace tesmoro::cli {
 
 struct CommandLine {
-    SplitSettings settings;              // the texts as given; inputPath is the first INPUT
-    std::vector<std::string> inputs;     // every INPUT, in order
-    bool outputFolderGiven = false;      // -o seen: the folder is not derived from INPUT
-    bool namePrefixGiven = false;        // -p seen: the prefix is not derived from INPUT
-    bool lengthGiven = false;            // -H, -M or -S seen
-    std::vector<std::int64_t> cutTimes;  // --at, in hundredths
-    std::string cueSheet;                // --cue FILE, read by run()
-    bool verbose = false;                // -v: list every piece written
-    PlayerChoices player;                // --carry-line, --keep-header, --apply-offset, --encoding
+    SplitSettings settings;                // the texts as given; inputPath is the first INPUT
+    std::vector<std::string> inputs;       // every INPUT, in order
+    bool outputFolderGiven = false;        // -o seen: the folder is not derived from INPUT
+    bool namePrefixGiven = false;          // -p seen: the prefix is not derived from INPUT
+    bool lengthGiven = false;              // -H, -M or -S seen
+    std::vector<std::int64_t> cutTimes;    // --at, in hundredths
+    std::string cueSheet;                  // --cue FILE, read by run()
+    std::vector<std::string> audioPieces;  // every --piece FILE, in order
+    std::string chaptersFile;              // --chapters FILE
+    std::string audioInput;                // --audio FILE: the recording, cut too
+    bool verbose = false;                  // -v: list every piece written
+    PlayerChoices player;  // --carry-line, --keep-header, --apply-offset, --encoding
 };
 
 enum class Request {
@@ -43,7 +46,8 @@ struct ParsedArgs {
 /// ordinary word. The first --help or --version wins over whatever follows it.
 /// Invalid for an unknown option, a missing value, a value given to --help, --version
 /// or -v ("--help=x"), no INPUT, -p with several INPUTs, an --at list that does not
-/// read, --at with --cue, a length with either, and an --encoding it does not know.
+/// read, more than one of --at, --cue, --piece and --chapters, a length with any,
+/// --audio with --piece or with several INPUTs, and an --encoding it does not know.
 ParsedArgs parseArgs(const std::vector<std::string>& args);
 
 /// The one-line synopsis, starting with "Usage: ".

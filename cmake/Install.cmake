@@ -4,6 +4,10 @@ include_guard(GLOBAL)
 
 set(_tesmoro_assets "${PROJECT_SOURCE_DIR}/assets")
 
+# Everything belongs to the component "tesmoro" (the package of the same name) but the
+# audio module, which has a component and a package of its own.
+set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME tesmoro)
+
 # Folders the install creates are readable by everyone, whatever the umask of the
 # person building the package.
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
@@ -69,5 +73,23 @@ endif()
 install(FILES "${PROJECT_SOURCE_DIR}/LICENSE"
         DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/tesmoro"
         RENAME copyright)
+
+# The audio module, in the library folder where the engine's loader looks for it
+# (TESMORO_AUDIO_MODULE_DIR), with the copyright and changelog its package needs.
+set(TESMORO_INSTALLS_AUDIO FALSE)
+if(TARGET tesmoro_audio)
+    set(TESMORO_INSTALLS_AUDIO TRUE)
+    install(TARGETS tesmoro_audio
+            LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}/tesmoro" COMPONENT audio)
+    install(FILES "${PROJECT_SOURCE_DIR}/LICENSE"
+            DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/tesmoro-audio"
+            RENAME copyright COMPONENT audio)
+    set(_tesmoro_changelog "${PROJECT_SOURCE_DIR}/cmake/debian/changelog")
+    if(TESMORO_GZIP)
+        set(_tesmoro_changelog "${PROJECT_BINARY_DIR}/compressed/changelog.gz")
+    endif()
+    install(FILES "${_tesmoro_changelog}"
+            DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/tesmoro-audio" COMPONENT audio)
+endif()
 
 include("${CMAKE_CURRENT_LIST_DIR}/Package.cmake")

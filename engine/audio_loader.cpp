@@ -1,24 +1,98 @@
-#include "engine/audio_tools.h"
+// Finds and opens the audio module the first time a run needs it, so that runs
+// without an audio option never load FFmpeg's libraries.
+#include <dlfcn.h>
 
+#include <mutex>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "engine/audio_tools.h"
 #include "engine/job_failure.h"
 
 namespace tesmoro {
 
+namespace {
+
+namespace fs = std::filesystem;
+
+using EntryPoint = AudioTools* (*)();
+
+// Beside the running program first (a build folder, or a program unpacked anywhere),
+// then the install's own library folder.
+std::vector<fs::path> moduleCandidates() {
+    std::vector<fs::path> candidates;
+    std::error_code error;
+    const fs::path program = fs::read_symlink("/proc/self/exe", error);
+    if (!error)
+        candidates.push_back(program.parent_path() / kAudioModuleFile);
+    candidates.push_back(fs::path(TESMORO_AUDIO_MODULE_DIR) / kAudioModuleFile);
+    return candidates;
+}
+
+[[noreturn]] void moduleMissing(const fs::path& path, std::string reason) {
+    throw JobFailure({.kind = FailureKind::AudioModuleMissing,
+                      .path = path.string(),
+                      .value = kAudioPackage,
+                      .reason = std::move(reason)});
+}
+
+AudioTools& loadModule() {
+    // The first candidate that exists decides: a module that is there but cannot be
+    // loaded (one of FFmpeg's libraries missing) is reported as such, not as absent.
+    const std::vector<fs::path> candidates = moduleCandidates();
+    fs::path chosen = candidates.back();
+    for (const fs::path& candidate : candidates) {
+        std::error_code error;
+        if (fs::exists(candidate, error)) {
+            chosen = candidate;
+            break;
+        }
+    }
+    // The module is kept for the program's life, as FFmpeg's libraries do not expect
+    // to be unloaded.
+    void* module = dlopen(chosen.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (module == nullptr)
+        moduleMissing(chosen, dlerror());
+    auto entry = reinterpret_cast<EntryPoint>(dlsym(module, kAudioModuleEntry));
+    if (entry == nullptr)
+        moduleMissing(chosen, dlerror());
+    AudioTools* tools = entry();
+    if (tools == nullptr)
+        moduleMissing(chosen, "the module gave no audio tools");
+    return *tools;
+}
+
+}  // namespace
+
 std::int64_t hundredthsOf(ExactTime time) {
-    // floor(ticks * 100 / perSecond + 1/2), exact while ticks * 200 fits in 64 bits
-    // (a year of samples at 192 kHz is 6e12 ticks).
-    const std::int64_t twice = time.ticks * 200 + time.perSecond;
-    const std::int64_t divisor = time.perSecond * 2;
-    std::int64_t quotient = twice / divisor;
-    if (twice % divisor != 0 && (twice < 0) != (divisor < 0))
+    // floor((ticks * 100 + perSecond / 2) / perSecond) in 128 bits, so that neither the
+    // product nor a negative time rounds the wrong way: 1/200 s is 1, -1/200 s is 0.
+    __extension__ typedef __int128 Wide;
+    Wide ticks = time.ticks;
+    Wide perSecond = time.perSecond;
+    if (perSecond == 0)
+        return 0;
+    if (perSecond < 0) {
+        ticks = -ticks;
+        perSecond = -perSecond;
+    }
+    const Wide scaled = ticks * 200 + perSecond;
+    const Wide divisor = perSecond * 2;
+    Wide quotient = scaled / divisor;
+    if (scaled % divisor != 0 && scaled < 0)
         --quotient;
-    return quotient;
+    return static_cast<std::int64_t>(quotient);
 }
 
 AudioTools& audioTools() {
-    throw JobFailure({.kind = FailureKind::AudioModuleMissing,
-                      .value = "tesmoro-audio",
-                      .reason = "this build has no audio module"});
+    static std::mutex mutex;
+    static AudioTools* tools = nullptr;
+    const std::lock_guard lock(mutex);
+    // A failed load is not remembered: the user may install the package and try again.
+    if (tools == nullptr)
+        tools = &loadModule();
+    return *tools;
 }
 
 }  // namespace tesmoro

@@ -71,6 +71,13 @@ public:
                                              const ProgressCallback& progress) = 0;
 };
 
+/// The module's file name, looked for beside the executable and then in the install's
+/// library folder; the C function it exports (`tesmoro::AudioTools* tesmoroAudioTools()`);
+/// and the Debian package that brings it, named by the failure when it is missing.
+inline constexpr const char* kAudioModuleFile = "tesmoro-audio.so";
+inline constexpr const char* kAudioModuleEntry = "tesmoroAudioTools";
+inline constexpr const char* kAudioPackage = "tesmoro-audio";
+
 /// Whole hundredths of `time`, rounded half up.
 std::int64_t hundredthsOf(ExactTime time);
 

@@ -1,5 +1,6 @@
 #include "engine/split_job.h"
 
+#include <algorithm>
 #include <memory>
 #include <new>
 
@@ -42,9 +43,44 @@ std::vector<std::int64_t> cutsAfterTheFirst(const std::vector<ExactTime>& starts
     return cuts;
 }
 
+// "-00:01.50" for a time before the recording's start, which pieces' own time stamps
+// can give.
+std::string signedTimeText(std::int64_t hundredths) {
+    return hundredths < 0 ? "-" + cutTimeText(-hundredths) : cutTimeText(hundredths);
+}
+
+// Where each piece after the first starts, in hundredths: one LRC piece per audio piece.
+// `starts` gets every piece's start for the verbose listing. Pieces go in playing order,
+// so one that plays from before the piece given ahead of it (p10.mp3 put before p2.mp3
+// by a shell's sorting, shown by its time stamps) fails the job; an empty piece starts
+// where the next does and keeps its LRC piece, empty too.
+std::vector<std::int64_t> cutsAtPieces(const std::vector<std::string>& paths,
+                                       std::vector<AudioStart>& starts) {
+    std::vector<std::filesystem::path> pieces;
+    for (const auto& path : paths)
+        pieces.push_back(pathFromUtf8(path));
+    const std::vector<PieceOrigin> origins = audioTools().pieceOrigins(pieces);
+    std::vector<std::int64_t> cuts;
+    for (std::size_t k = 0; k < origins.size() && k < paths.size(); ++k) {
+        const std::int64_t start = hundredthsOf(origins[k].origin);
+        if (k > 0 && start < starts.back().hundredths) {
+            throw JobFailure({.kind = FailureKind::BadCutSource,
+                              .path = paths[k],
+                              .reason = "starts before the piece given ahead of it (at " +
+                                        signedTimeText(start) + ", before " +
+                                        signedTimeText(starts.back().hundredths) + ")"});
+        }
+        starts.push_back({paths[k], start, origins[k].reading});
+        if (k > 0)
+            cuts.push_back(start);
+    }
+    return cuts;
+}
+
 // The request's cut source as a plan in hundredths. A source read from a file that does
 // not give one fails the job with the file's path and why.
-CutPlan planOf(const SplitRequest& request, const SegmentLength& length) {
+CutPlan planOf(const SplitRequest& request, const SegmentLength& length,
+               std::vector<AudioStart>& audioStarts) {
     switch (request.cutSource) {
         case CutSource::Length:
             break;
@@ -60,15 +96,8 @@ CutPlan planOf(const SplitRequest& request, const SegmentLength& length) {
             }
             return CutPlan::atTimes(std::move(sheet.cuts));
         }
-        case CutSource::AudioPieces: {
-            std::vector<std::filesystem::path> pieces;
-            for (const auto& piece : request.audioPieces)
-                pieces.push_back(pathFromUtf8(piece));
-            std::vector<ExactTime> starts;
-            for (const PieceOrigin& origin : audioTools().pieceOrigins(pieces))
-                starts.push_back(origin.origin);
-            return CutPlan::atTimes(cutsAfterTheFirst(starts));
-        }
+        case CutSource::AudioPieces:
+            return CutPlan::atTimes(cutsAtPieces(request.audioPieces, audioStarts));
         case CutSource::Chapters: {
             const std::vector<ExactTime> starts =
                 audioTools().chapterStarts(pathFromUtf8(request.chaptersFile));
@@ -81,6 +110,41 @@ CutPlan planOf(const SplitRequest& request, const SegmentLength& length) {
         }
     }
     return CutPlan::fixedLength(length.hundredths);
+}
+
+// Cuts in hundredths from piece starts: strictly rising and above 0, as a plan needs.
+// Pieces start at least a packet apart, so rounding joins two only when a packet is
+// under a hundredth; the later then moves on by one.
+std::vector<std::int64_t> risingCuts(std::vector<std::int64_t> cuts) {
+    std::int64_t last = 0;
+    for (std::int64_t& cut : cuts) {
+        cut = std::max(cut, last + 1);
+        last = cut;
+    }
+    return cuts;
+}
+
+// Cuts the recording on `plan` into folder + prefix + n + its extension, and gives the
+// plan the lyrics then follow: where each audio piece really starts playing, so that
+// there is one LRC piece per audio piece and every line sounds with its piece.
+CutPlan cutRecording(const SplitRequest& request, const CutPlan& plan,
+                     const std::vector<std::filesystem::path>& protectedFiles, JobHost& host,
+                     std::vector<std::filesystem::path>& written) {
+    AudioCutRequest cut;
+    cut.input = pathFromUtf8(request.audioInput);
+    cut.outputStem = request.settings.outputFolder + request.settings.namePrefix;
+    if (plan.isFixed())
+        cut.fixedLength = plan.length();
+    else
+        cut.cuts = plan.cuts();
+    cut.neverOverwrite = protectedFiles;
+    std::vector<ExactTime> starts;
+    for (const AudioPiece& piece :
+         audioTools().cutAudio(cut, [&host](double done) { return host.progress(done); })) {
+        written.push_back(piece.path);
+        starts.push_back(piece.playsFrom);
+    }
+    return CutPlan::atTimes(risingCuts(cutsAfterTheFirst(starts)));
 }
 
 }  // namespace
@@ -161,6 +225,9 @@ void SplitJob::split(const SplitRequest& request, const SegmentLength& length, J
     // The input is opened and its first block read before anything is created.
     InputFile inputFile(input, settings.inputPath);
     InputText inputText(inputFile, settings.inputPath);
+    // The plan is read before the scratch files are made: a recording that cannot be
+    // read, or an audio module that is not installed, leaves nothing behind.
+    CutPlan plan = planOf(request, length, report.audioStarts);
     ScratchFiles scratch(m_host.scratchDirectory(), input);
 
     // A UTF-16 input reaches the reader as UTF-8, and its records are kept so.
@@ -197,15 +264,31 @@ void SplitJob::split(const SplitRequest& request, const SegmentLength& length, J
     }
     orderEntries(*table);
 
-    const CutPlan plan = planOf(request, length);
     SegmentTarget target{settings.outputFolder, settings.namePrefix, encoding, {input}, {}};
     target.extras = std::move(extras);
     for (const auto& other : request.protectedInputs)
         target.inputs.push_back(pathFromUtf8(other));
     target.scratch = {scratch.recordsPath(), scratch.secondPath()};
+    const bool withAudio = !request.audioInput.empty();
     try {
-        writeSegments(*table, plan, target, report.pieces,
-                      [this](double done) { return m_host.progress(done); });
+        // The lyrics are read and the plan made before the recording is touched: a bad
+        // input fails the job before any audio work.
+        if (withAudio) {
+            std::vector<std::filesystem::path> protectedFiles = target.inputs;
+            protectedFiles.insert(protectedFiles.end(), target.scratch.begin(),
+                                  target.scratch.end());
+            for (const std::string& file : {request.cueSheet, request.chaptersFile}) {
+                if (!file.empty())
+                    protectedFiles.push_back(pathFromUtf8(file));
+            }
+            plan = cutRecording(request, plan, protectedFiles, m_host, report.audioPieces);
+            target.inputs.push_back(pathFromUtf8(request.audioInput));
+        }
+        // With a recording, progress is the share of it written; the lyrics come after
+        // all of it, and may still be stopped.
+        writeSegments(*table, plan, target, report.pieces, [this, withAudio](double done) {
+            return m_host.progress(withAudio ? 1.0 : done);
+        });
     } catch (const JobFailure& failure) {
         // A stop asked for is no fault to look into: nothing of it is left behind.
         if (failure.facts().kind == FailureKind::Cancelled)

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio_tools.h"
 #include "engine/cut_plan.h"
 #include "engine/job_host.h"
 #include "engine/output_encoding.h"  // OutputEncoding, the pieces' encoding
@@ -70,11 +71,20 @@ struct Refusal {
     RefusalReason reason = RefusalReason::InputName;
 };
 
+/// Where an audio piece of the request starts playing, and how that was worked out.
+struct AudioStart {
+    std::string path;             // the piece as the request names it (UTF-8)
+    std::int64_t hundredths = 0;  // its start in the whole recording, rounded half up
+    JoinReading reading = JoinReading::First;
+};
+
 struct JobReport {
     JobOutcome outcome = JobOutcome::Refused;
-    std::vector<WrittenPiece> pieces;     // in order, each once its file was complete
-    std::optional<FailureFacts> failure;  // for Failed and Cancelled
-    std::optional<Refusal> refusal;       // for Refused
+    std::vector<WrittenPiece> pieces;                // in order, each once its file was complete
+    std::vector<AudioStart> audioStarts;             // AudioPieces: every piece's start, in order
+    std::vector<std::filesystem::path> audioPieces;  // --audio: the recording's pieces, in order
+    std::optional<FailureFacts> failure;             // for Failed and Cancelled
+    std::optional<Refusal> refusal;                  // for Refused
 };
 
 /// Checks 1 to 3: the input's name, the prefix and the output folder.

@@ -13,6 +13,7 @@ packages=(
     xvfb xauth xdotool x11-utils hyperfine imagemagick openbox
     dbus at-spi2-core python3-gi gir1.2-atspi-2.0
     desktop-file-utils appstream dpkg-dev file man-db lintian
+    libavformat-dev libavcodec-dev libavutil-dev ffmpeg mp3splt
 )
 
 missing=()

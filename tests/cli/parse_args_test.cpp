@@ -85,6 +85,28 @@ TEST(ParseArgs, ReadsSplitRequests) {
     }
 }
 
+TEST(ParseArgs, ReadsTheRecordingToCutToo) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string audio;
+    };
+    const Case cases[] = {
+        {"none", {"a.lrc"}, ""},
+        {"a separate value", {"--audio", "talk.mp3", "a.lrc"}, "talk.mp3"},
+        {"after =, with a length", {"-H", "1", "--audio=/m/a b.m4b", "a.lrc"}, "/m/a b.m4b"},
+        {"a name that starts with -", {"--audio", "-x.ogg", "a.lrc"}, "-x.ogg"},
+        {"the last one wins", {"--audio", "x.mp3", "--audio", "y.mp3", "a.lrc"}, "y.mp3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ParsedArgs parsed = parseArgs(c.args);
+        ASSERT_EQ(parsed.request, Request::Split) << parsed.error;
+        EXPECT_EQ(parsed.commandLine.audioInput, c.audio);
+        EXPECT_EQ(parsed.commandLine.inputs, std::vector<std::string>{"a.lrc"});
+    }
+}
+
 TEST(ParseArgs, DefaultsAreTheWindowsBoxes) {
     const SplitSettings boxes;
     const SplitSettings parsed = parseArgs({"a.lrc"}).commandLine.settings;
@@ -149,6 +171,57 @@ TEST(ParseArgs, AnswersHelpVersionAndRefusesBadLines) {
          {"--cue", "a.cue", "-S", "5", "a.lrc"},
          Request::Invalid,
          "a length (-H, -M, -S) cannot be given with --cue"},
+        {"--piece with --at",
+         {"--at", "30:00", "--piece", "a.mp3", "a.lrc"},
+         Request::Invalid,
+         "--at and --piece cannot be given together"},
+        {"--chapters with --cue",
+         {"--chapters", "b.m4b", "--cue", "a.cue", "a.lrc"},
+         Request::Invalid,
+         "--cue and --chapters cannot be given together"},
+        {"--piece with --chapters",
+         {"--piece", "a.mp3", "--chapters", "b.m4b", "a.lrc"},
+         Request::Invalid,
+         "--piece and --chapters cannot be given together"},
+        {"a length with --piece",
+         {"--piece", "a.mp3", "-H", "1", "a.lrc"},
+         Request::Invalid,
+         "a length (-H, -M, -S) cannot be given with --piece"},
+        {"a length with --chapters",
+         {"--chapters=b.m4b", "--minutes=5", "a.lrc"},
+         Request::Invalid,
+         "a length (-H, -M, -S) cannot be given with --chapters"},
+        {"an empty --piece", {"--piece=", "a.lrc"}, Request::Invalid, "--piece needs a file name"},
+        {"an empty --chapters",
+         {"--chapters", "", "a.lrc"},
+         Request::Invalid,
+         "--chapters needs a file name"},
+        {"--piece without a value at the end",
+         {"a.lrc", "--piece"},
+         Request::Invalid,
+         "option '--piece' needs a value"},
+        {"--audio with --at", {"--audio", "a.mp3", "--at", "30:00", "a.lrc"}, Request::Split, ""},
+        {"--audio with --cue", {"--cue", "a.cue", "--audio=a.mp3", "a.lrc"}, Request::Split, ""},
+        {"--audio with two inputs",
+         {"--audio", "a.mp3", "a.lrc", "b.lrc"},
+         Request::Invalid,
+         "--audio goes with one INPUT only, got 2"},
+        {"--audio with no name",
+         {"--audio=", "a.lrc"},
+         Request::Invalid,
+         "--audio needs a file name"},
+        {"--audio at the end",
+         {"a.lrc", "--audio"},
+         Request::Invalid,
+         "option '--audio' needs a value"},
+        {"--audio with --piece",
+         {"--audio", "a.mp3", "--piece", "p1.mp3", "a.lrc"},
+         Request::Invalid,
+         "--audio and --piece cannot be given together"},
+        {"--audio with --chapters",
+         {"--chapters", "b.m4b", "--audio", "b.m4b", "a.lrc"},
+         Request::Split,
+         ""},
         {"-v takes no value",
          {"--verbose=1", "a.lrc"},
          Request::Invalid,
@@ -256,12 +329,46 @@ TEST(ParseArgs, ReadsThePlayerChoices) {
     }
 }
 
+TEST(ParseArgs, ReadsAudioCutSources) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::vector<std::string> pieces;
+        std::string chapters;
+    };
+    const Case cases[] = {
+        {"--piece is kept in the order given, between other words",
+         {"--piece", "b/2.mp3", "song.lrc", "--piece=b/10.mp3", "--piece", "b/1.mp3"},
+         {"b/2.mp3", "b/10.mp3", "b/1.mp3"},
+         ""},
+        {"the same piece twice is two pieces",
+         {"--piece", "a.mp3", "--piece", "a.mp3", "song.lrc"},
+         {"a.mp3", "a.mp3"},
+         ""},
+        {"a piece whose name starts with '-'", {"--piece", "-a.mp3", "song.lrc"}, {"-a.mp3"}, ""},
+        {"--chapters", {"--chapters", "book.m4b", "song.lrc"}, {}, "book.m4b"},
+        {"the last --chapters wins",
+         {"--chapters=a.m4b", "--chapters", "b.mka", "song.lrc"},
+         {},
+         "b.mka"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ParsedArgs parsed = parseArgs(c.args);
+        ASSERT_EQ(parsed.request, Request::Split) << parsed.error;
+        EXPECT_EQ(parsed.commandLine.inputs, std::vector<std::string>{"song.lrc"});
+        EXPECT_EQ(parsed.commandLine.audioPieces, c.pieces);
+        EXPECT_EQ(parsed.commandLine.chaptersFile, c.chapters);
+    }
+}
+
 TEST(ParseArgs, HelpStartsWithTheUsageAndNamesEveryOption) {
     const std::string help = helpText();
     EXPECT_EQ(help.rfind(std::string(usageLine()) + "\n", 0), 0u);
     for (const char* option :
-         {"-o,", "-p,", "-H,", "-M,", "-S,", "--at", "--cue", "--carry-line", "--keep-header",
-          "--apply-offset", "--encoding", "-v,", "--help", "--version", "--"}) {
+         {"-o,", "-p,", "-H,", "-M,", "-S,", "--at", "--cue", "--piece", "--chapters", "--audio",
+          "--carry-line", "--keep-header", "--apply-offset", "--encoding", "-v,", "--help",
+          "--version", "--"}) {
         EXPECT_NE(help.find(option), std::string::npos) << option;
     }
     EXPECT_EQ(help.back(), '\n');

@@ -228,6 +228,35 @@ TEST_F(SplitBinary, NeverWritesOverTheInput) {
     EXPECT_EQ(fileNames(work()), std::set<std::string>{"song1.lrc"});
 }
 
+// Without the audio module (no package installed, none beside the program) the audio
+// options fail with the package's name, and leave nothing behind.
+TEST_F(SplitBinary, AudioOptionsNameThePackageWithoutTheModule) {
+    const fs::path installed = fs::path(TESMORO_AUDIO_MODULE_DIR) / "tesmoro-audio.so";
+    if (fs::exists(installed))
+        GTEST_SKIP() << "the audio package is installed at " << installed;
+    const fs::path input = copyInput(cliData("gbk-crlf/input.lrc"));
+    const std::vector<std::string> options[] = {
+        {"--piece", "a.mp3", "--piece", "b.mp3"},
+        {"--chapters", "book.m4b"},
+    };
+    for (const auto& option : options) {
+        SCOPED_TRACE(option.front());
+        std::vector<std::string> args = {"-o", outArg(), "-p", "p"};
+        args.insert(args.end(), option.begin(), option.end());
+        args.push_back(input.string());
+        const ProcessResult result = split(args);
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, line(messages::kJobFailed) +
+                                  line("tesmoro-split: audio needs the package tesmoro-audio: " +
+                                       installed.string() +
+                                       ": cannot open shared object file: No such file or "
+                                       "directory"));
+        EXPECT_EQ(scratchNames(), kNoNames);
+        EXPECT_EQ(fileNames(out()), kNoNames);
+    }
+}
+
 struct CommandLineCase {
     const char* name;
     std::vector<std::string> args;

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Builds the Debian package, checks what it holds, installs it, checks the installed
-# desktop files, splits a file with the installed tesmoro-split as an ordinary user,
-# and removes the package again so the machine is left as it was.
+# Builds the Debian packages (tesmoro, and tesmoro-audio with the audio module),
+# checks what they hold, installs them, checks the installed desktop files, splits
+# files with the installed tesmoro-split as an ordinary user (first without the audio
+# package, then with it), and removes the packages again so the machine is left as it
+# was.
 #
 # Runs as root (it installs a package and may add a user); from a normal account it
 # asks sudo.
@@ -32,7 +34,8 @@ installed_here=0
 created_user=0
 cleanup() {
     if [ "$installed_here" -eq 1 ]; then
-        DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq tesmoro </dev/null >/dev/null || true
+        DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq tesmoro tesmoro-audio \
+            </dev/null >/dev/null || true
     fi
     if [ "$created_user" -eq 1 ]; then
         userdel --remove "$user" 2>/dev/null || true
@@ -48,6 +51,7 @@ cxxflags="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
 ldflags=$(dpkg-buildflags --get LDFLAGS)
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
     -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" \
+    -DCMAKE_MODULE_LINKER_FLAGS="$ldflags" \
     -DTESMORO_BUILD_TESTS=OFF -DTESMORO_BUILD_BENCHMARKS=OFF -DTESMORO_BUILD_FUZZERS=OFF
 cmake --build "$build_dir" -j "$jobs"
 # The version, the home page and the AppStream id as this build configured them.
@@ -59,15 +63,21 @@ home_url=$(cached TESMORO_HOME_URL)
 [ -n "$version" ] && [ -n "$home_url" ] || fail "no version or home page in $build_dir/CMakeCache.txt"
 metainfo_id=$(sed -n 's|^ *<id>\(.*\)</id>$|\1|p' "$build_dir/assets/tesmoro.metainfo.xml")
 metainfo=/usr/share/metainfo/$metainfo_id.metainfo.xml
+module=/usr/$(cached CMAKE_INSTALL_LIBDIR)/tesmoro/tesmoro-audio.so
 
 echo "-- cpack -G DEB"
-rm -f "$build_dir"/tesmoro_*.deb
+rm -f "$build_dir"/tesmoro_*.deb "$build_dir"/tesmoro-audio_*.deb
 (cd "$build_dir" && cpack -G DEB)
 debs=("$build_dir"/tesmoro_*.deb)
 if [ ${#debs[@]} -ne 1 ] || [ ! -f "${debs[0]}" ]; then
     fail "expected one tesmoro_*.deb, found: ${debs[*]}"
 fi
 deb=$(realpath "${debs[0]}")
+audio_debs=("$build_dir"/tesmoro-audio_*.deb)
+if [ ${#audio_debs[@]} -ne 1 ] || [ ! -f "${audio_debs[0]}" ]; then
+    fail "expected one tesmoro-audio_*.deb (FFmpeg's development packages missing?), found: ${audio_debs[*]}"
+fi
+audio_deb=$(realpath "${audio_debs[0]}")
 
 echo "-- what the package holds"
 dpkg-deb -I "$deb"
@@ -95,9 +105,33 @@ done
 recommends=$(dpkg-deb -f "$deb" Recommends)
 grep -qF 'fonts-wqy-microhei | fonts-noto-cjk' <<<"$recommends" || fail "Recommends lacks a Chinese font"
 grep -qF 'qt6-translations-l10n' <<<"$recommends" || fail "Recommends lacks qt6-translations-l10n"
+tr ',' '\n' <<<"$recommends" | awk '{print $1}' | grep -qxF tesmoro-audio ||
+    fail "Recommends lacks tesmoro-audio: $recommends"
+if awk '{print $6}' "$work/contents" | grep -q 'tesmoro-audio'; then
+    fail "the tesmoro package holds the audio module"
+fi
+
+echo "-- what the audio package holds"
+dpkg-deb -I "$audio_deb"
+dpkg-deb -c "$audio_deb" | tee "$work/audio-contents"
+for path in "$module" /usr/share/doc/tesmoro-audio/copyright /usr/share/doc/tesmoro-audio/changelog.gz; do
+    awk '{print $6}' "$work/audio-contents" | grep -qxF ".$path" || fail "the audio package lacks $path"
+done
+[ "$(awk '$1 ~ /^-/' "$work/audio-contents" | wc -l)" -eq 3 ] || fail "the audio package holds other files"
+if awk '$2 != "root/root"' "$work/audio-contents" | grep -q .; then
+    fail "files in the audio package not owned by root/root"
+fi
+[ "$(dpkg-deb -f "$audio_deb" Package)" = tesmoro-audio ] || fail "audio package name"
+[ "$(dpkg-deb -f "$audio_deb" Version)" = "$version" ] || fail "audio package version"
+audio_depends=$(dpkg-deb -f "$audio_deb" Depends)
+grep -qF "tesmoro (= $version)" <<<"$audio_depends" || fail "the audio package does not depend on tesmoro $version"
+audio_depends_names=$(tr ',|' '\n' <<<"$audio_depends" | awk '{print $1}')
+for dep in libavformat59 libavcodec59 libavutil57 libc6 libstdc++6; do
+    grep -qxF "$dep" <<<"$audio_depends_names" || fail "the audio package's Depends lacks $dep: $audio_depends"
+done
 
 # Debian's policy checks; notes of kind "info" are left to taste.
-lintian --fail-on error,warning "$deb"
+lintian --fail-on error,warning "$deb" "$audio_deb"
 
 dpkg-deb -x "$deb" "$work/tree"
 for program in "$work/tree/usr/bin/tesmoro" "$work/tree/usr/bin/tesmoro-split"; do
@@ -111,12 +145,26 @@ done
 # The AppStream record as its tools see it among the package's files: named after its
 # id, its launchable desktop file present.
 appstreamcli validate-tree --no-net "$work/tree"
+# The module: no run path either, stripped, and the one entry point the only symbol
+# it shows.
+dpkg-deb -x "$audio_deb" "$work/audio-tree"
+packed_module="$work/audio-tree$module"
+if readelf -d "$packed_module" | grep -qE '\((RPATH|RUNPATH)\)'; then
+    fail "the module carries a run path"
+fi
+file -b "$packed_module" | grep -q ', stripped' || fail "the module is not stripped"
+[ "$(nm -D --defined-only "$packed_module" | awk '{print $3}')" = tesmoroAudioTools ] ||
+    fail "the module shows more than its entry point: $(nm -D --defined-only "$packed_module")"
 
 echo "-- install"
-if dpkg-query -W -f='${Status}' tesmoro 2>/dev/null | grep -q 'install ok installed'; then
-    echo "tesmoro was already installed; this check replaces it and removes it at the end"
-fi
-DEBIAN_FRONTEND=noninteractive apt-get install -y -q "$deb" </dev/null
+for package in tesmoro tesmoro-audio; do
+    if dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+        echo "$package was already installed; this check replaces it and removes it at the end"
+    fi
+done
+# The audio package first stays out, for the runs without it.
+DEBIAN_FRONTEND=noninteractive apt-get remove -y -q tesmoro-audio </dev/null >/dev/null 2>&1 || true
+DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "$deb" </dev/null
 installed_here=1
 [ "$(dpkg-query -W -f='${Version}' tesmoro)" = "$version" ] || fail "installed version"
 
@@ -164,6 +212,17 @@ mkdir "$data"
 printf '[ti:check]\r\n[00:10.00]a\r\n[01:59.40]b\r\n[02:00.50]c\r\n[02:01.00]d\r\n[07:30.00]e\r\n' \
     >"$data/song.lrc"
 cp "$data/song.lrc" "$work/song.lrc.orig"
+# For the audio options: three minutes of silence with chapters at 0, 1:00 and 2:30,
+# and the same length in three parts encoded one by one (0:45, 1:15 and 1:00 long).
+printf ';FFMETADATA1\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=60000\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=60000\nEND=150000\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=150000\nEND=180000\n' \
+    >"$work/chapters.txt"
+silence=(-f lavfi -i anullsrc=r=44100:cl=mono)
+ffmpeg -v error -nostdin -t 180 "${silence[@]}" -i "$work/chapters.txt" -map 0:a -map_chapters 1 \
+    -c:a aac -f ipod "$data/book.m4b"
+for part in 1:45 2:75 3:60; do
+    ffmpeg -v error -nostdin -t "${part#*:}" "${silence[@]}" -c:a aac "$data/part${part%%:*}.m4a"
+done
+mkdir "$data/audio"
 chown -R "$user": "$data"
 
 as_user /usr/bin/tesmoro-split --version | grep -qF "$version" || fail "--version does not say $version"
@@ -217,6 +276,51 @@ as_user XDG_CACHE_HOME="$data/xdg" /usr/bin/tesmoro-split -o "$data/missing/" -M
 [ -f "$data/xdg/tesmoro/lrccon.tmp" ] || fail "scratch file not under \$XDG_CACHE_HOME"
 [ -z "$(ls -A "$cache")" ] || fail "scratch files in $cache although XDG_CACHE_HOME was set"
 
+echo "-- audio options without the audio package"
+[ ! -e "$module" ] || fail "$module is there without the audio package"
+status=0
+as_user /usr/bin/tesmoro-split -o "$data/audio/" --chapters "$data/book.m4b" "$data/song.lrc" \
+    >"$work/out" 2>"$work/err" || status=$?
+[ "$status" -eq 1 ] || fail "--chapters without the audio package exited $status"
+expected_err="非法LRC文件/磁盘写入错误!
+tesmoro-split: audio needs the package tesmoro-audio: $module: cannot open shared object file: No such file or directory"
+[ "$(cat "$work/err")" = "$expected_err" ] || fail "unexpected messages: $(cat "$work/err")"
+# Nor does an LRC-only split load FFmpeg's libraries with the package installed, below.
+
+echo "-- the audio package"
+DEBIAN_FRONTEND=noninteractive apt-get install -y -q "$audio_deb" </dev/null
+[ "$(dpkg-query -W -f='${Version}' tesmoro-audio)" = "$version" ] || fail "installed audio version"
+[ -f "$module" ] || fail "$module is not installed"
+status=0
+as_user env LD_DEBUG=files /usr/bin/tesmoro-split -o "$data/audio/" -M 2 "$data/song.lrc" \
+    >"$work/out" 2>"$work/err" || status=$?
+[ "$status" -eq 0 ] || fail "an LRC-only split exited $status: $(cat "$work/err")"
+if grep -q 'libav' "$work/err"; then
+    fail "an LRC-only split loaded FFmpeg: $(grep 'libav' "$work/err" | head -n 3)"
+fi
+# Three chapters at 0, 1:00 and 2:30: the song's lines fall into all three.
+status=0
+as_user /usr/bin/tesmoro-split -o "$data/audio/" -p book --chapters "$data/book.m4b" \
+    "$data/song.lrc" >"$work/out" 2>"$work/err" || status=$?
+[ "$status" -eq 0 ] || fail "--chapters exited $status: $(cat "$work/err")"
+[ ! -s "$work/err" ] || fail "unexpected messages: $(cat "$work/err")"
+expect audio/book1.lrc '[00:10.00]a\r\n'
+expect audio/book2.lrc '[00:59.40]b\r\n[01:00.50]c\r\n[01:01.00]d\r\n'
+expect audio/book3.lrc '[05:00.00]e\r\n'
+# The same recording in three parts encoded one by one, from 0, 0:45 and 2:00.
+status=0
+as_user /usr/bin/tesmoro-split -v -o "$data/audio/" -p part --piece "$data/part1.m4a" \
+    --piece "$data/part2.m4a" --piece "$data/part3.m4a" "$data/song.lrc" \
+    >"$work/out" 2>"$work/err" || status=$?
+[ "$status" -eq 0 ] || fail "--piece exited $status: $(cat "$work/err")"
+grep -qxF "tesmoro-split: '$data/part2.m4a' starts at 00:45.00, encoded one by one: the earlier pieces' decoded lengths add up" "$work/err" ||
+    fail "-v does not say where part 2 starts: $(cat "$work/err")"
+grep -qF "tesmoro-split: '$data/part3.m4a' starts at 02:00.00, " "$work/err" ||
+    fail "-v does not say where part 3 starts: $(cat "$work/err")"
+expect audio/part1.lrc '[00:10.00]a\r\n'
+expect audio/part2.lrc '[01:14.40]b\r\n'
+expect audio/part3.lrc '[00:00.50]c\r\n[00:01.00]d\r\n[05:30.00]e\r\n'
+
 echo "-- the installed window as the ordinary user $user, under Xvfb"
 # The window reads no command line: the input path is typed into Text1, which has the
 # focus at start; the tab order Text1, CmdFile1, TxtSavePath, CmdStart leads to the
@@ -252,12 +356,14 @@ expect window/talk4.lrc '[05:00.00]e\r\n'
 ls /usr/bin/lrccon*.tmp >/dev/null 2>&1 && fail "scratch files in /usr/bin"
 
 echo "-- remove"
-DEBIAN_FRONTEND=noninteractive apt-get remove -y -q tesmoro </dev/null
+DEBIAN_FRONTEND=noninteractive apt-get remove -y -q tesmoro tesmoro-audio </dev/null
 installed_here=0
-! dpkg-query -W -f='${Status}' tesmoro 2>/dev/null | grep -q 'install ok installed' ||
-    fail "tesmoro is still installed"
+for package in tesmoro tesmoro-audio; do
+    ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
+        fail "$package is still installed"
+done
 for path in /usr/bin/tesmoro /usr/bin/tesmoro-split "$desktop" "$metainfo" "$man_page" \
-    /usr/share/man/man1/tesmoro.1.gz; do
+    /usr/share/man/man1/tesmoro.1.gz "$module"; do
     [ ! -e "$path" ] || fail "$path is left after removing the package"
 done
 echo "-- package checks passed"
