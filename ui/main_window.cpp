@@ -220,19 +220,25 @@ void MainWindow::chooseInputFile() {
         m_platform.chooseOpenFile(this, kOpenFileTitle, kLrcFilter, existingFolderOrHome(folder));
     if (file.isEmpty())
         return;
-    m_text1->setText(file);
+    setWholeInputPath(file);
 }
 
 void MainWindow::takeDroppedFiles(const QStringList& paths) {
-    m_text1->setText(paths.first());
+    setWholeInputPath(paths.first());
+}
+
+// A path that replaces the whole text (chosen in the dialog or dropped) puts the caret
+// at its end, where the file name shows.
+void MainWindow::setWholeInputPath(const QString& path) {
+    m_text1->setText(path);
     m_text1->end(false);
 }
 
-// Every change of the input path: the caret goes to the end, and a path that ends in a
-// dot and three characters names the output folder and prefix ("/music/song.lrc" gives
-// "/music/" and "song"), replacing whatever the two boxes held.
+// Every change of the input path, however it came: a path that ends in a dot and three
+// characters names the output folder and prefix ("/music/song.lrc" gives "/music/" and
+// "song"), replacing whatever the two boxes held. The caret stays where the edit left
+// it, so that a correction in the middle of the path goes on where it started.
 void MainWindow::followInputPath() {
-    m_text1->end(false);
     const auto names =
         deriveOutputNames(m_text1->text().toStdString(), QDir::separator().toLatin1());
     if (!names)

@@ -2,6 +2,7 @@
 // links, how the input path fills the output folder and prefix, the pickers, drops,
 // and what a split does to the window.
 #include <QAccessible>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -67,6 +68,9 @@ std::unique_ptr<QMimeData> textDrop(const QString& text) {
     return data;
 }
 
+// How an edit of the input box is made.
+enum class Edit { Type, Paste, Delete, Backspace, Compose };
+
 struct DropAnswer {
     bool enterAccepted;
     bool dropAccepted;
@@ -119,7 +123,8 @@ private slots:
     void inputPathFillsFolderAndPrefix_data();
     void inputPathFillsFolderAndPrefix();
     void typingFillsOnlyOnceTheNameIsComplete();
-    void caretGoesToTheEndAfterAnyEdit();
+    void editsLeaveTheCaretWhereTheyPutIt_data();
+    void editsLeaveTheCaretWhereTheyPutIt();
     void fillingFolderLeavesItsCaret();
     void longInputPathIsNotCut();
     void dropTakesFirstFileOnly_data();
@@ -528,18 +533,74 @@ void MainWindowTest::typingFillsOnlyOnceTheNameIsComplete() {
     QCOMPARE(box("TxtNamePrefix")->text(), QStringLiteral("晚风"));
 }
 
-void MainWindowTest::caretGoesToTheEndAfterAnyEdit() {
-    QLineEdit* input = box("Text1");
-    input->setText(QStringLiteral("abcd"));
-    input->setCursorPosition(1);
-    QTest::keyClick(input, Qt::Key_X);
-    QCOMPARE(input->text(), QStringLiteral("axbcd"));
-    QCOMPARE(input->cursorPosition(), 5);
+void MainWindowTest::editsLeaveTheCaretWhereTheyPutIt_data() {
+    QTest::addColumn<int>("edit");
+    QTest::addColumn<QString>("what");  // typed, pasted or composed text
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<int>("caret");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("prefix");
 
-    input->setCursorPosition(2);
-    QTest::keyClick(input, Qt::Key_Delete);
-    QCOMPARE(input->text(), QStringLiteral("axcd"));
-    QCOMPARE(input->cursorPosition(), 4);
+    // Each edit starts in "/tmp/abc/song.lrc" with the caret after "/tmp".
+    QTest::newRow("typing") << int(Edit::Type) << "XY" << native("/tmpXY/abc/song.lrc") << 6
+                            << native("/tmpXY/abc/") << "song";
+    QTest::newRow("typing Chinese") << int(Edit::Type) << "歌词" << native("/tmp歌词/abc/song.lrc")
+                                    << 6 << native("/tmp歌词/abc/") << "song";
+    QTest::newRow("pasting") << int(Edit::Paste) << "XY" << native("/tmpXY/abc/song.lrc") << 6
+                             << native("/tmpXY/abc/") << "song";
+    QTest::newRow("Delete") << int(Edit::Delete) << "" << native("/tmpabc/song.lrc") << 4
+                            << native("/tmpabc/") << "song";
+    QTest::newRow("Backspace") << int(Edit::Backspace) << "" << native("/tm/abc/song.lrc") << 3
+                               << native("/tm/abc/") << "song";
+    QTest::newRow("composing") << int(Edit::Compose) << "歌" << native("/tmp歌/abc/song.lrc") << 5
+                               << native("/tmp歌/abc/") << "song";
+    QTest::newRow("composing a wide character")
+        << int(Edit::Compose) << "𠀀" << native("/tmp𠀀/abc/song.lrc") << 6 << native("/tmp𠀀/abc/")
+        << "song";
+}
+
+// Only the caret's place is the window's business: every change still fills the folder
+// and prefix from the path.
+void MainWindowTest::editsLeaveTheCaretWhereTheyPutIt() {
+    QFETCH(int, edit);
+    QFETCH(QString, what);
+    QFETCH(QString, after);
+    QFETCH(int, caret);
+    QFETCH(QString, folder);
+    QFETCH(QString, prefix);
+
+    QLineEdit* input = box("Text1");
+    input->setText(native("/tmp/abc/song.lrc"));
+    input->setCursorPosition(4);
+    switch (Edit(edit)) {
+        case Edit::Type:
+            typeText(input, what);
+            break;
+        case Edit::Paste:
+            QGuiApplication::clipboard()->setText(what);
+            QTest::keyClick(input, Qt::Key_V, Qt::ControlModifier);
+            break;
+        case Edit::Delete:
+            QTest::keyClick(input, Qt::Key_Delete);
+            break;
+        case Edit::Backspace:
+            QTest::keyClick(input, Qt::Key_Backspace);
+            break;
+        case Edit::Compose: {
+            // An input method shows what is being composed first, then commits it.
+            QInputMethodEvent preedit(QStringLiteral("ge"), {});
+            QApplication::sendEvent(input, &preedit);
+            QCOMPARE(input->cursorPosition(), 4);
+            QInputMethodEvent commit;
+            commit.setCommitString(what);
+            QApplication::sendEvent(input, &commit);
+            break;
+        }
+    }
+    QCOMPARE(input->text(), after);
+    QCOMPARE(input->cursorPosition(), caret);
+    QCOMPARE(box("TxtSavePath")->text(), folder);
+    QCOMPARE(box("TxtNamePrefix")->text(), prefix);
 }
 
 void MainWindowTest::fillingFolderLeavesItsCaret() {
@@ -627,6 +688,8 @@ void MainWindowTest::openFileDialogFillsInputPath_data() {
                                            << "";
     QTest::newRow("cancelled keeps the path")
         << native("/old/a.lrc") << "" << native("/old/a.lrc") << "a";
+    QTest::newRow("same file again")
+        << native("/old/a.lrc") << native("/old/a.lrc") << native("/old/a.lrc") << "a";
 }
 
 void MainWindowTest::openFileDialogFillsInputPath() {
@@ -636,6 +699,7 @@ void MainWindowTest::openFileDialogFillsInputPath() {
     QFETCH(QString, prefix);
 
     box("Text1")->setText(before);
+    box("Text1")->setCursorPosition(0);
     m_platform->nextOpenFile = chosen;
     QTest::mouseClick(child<QPushButton>("CmdFile1"), Qt::LeftButton);
 
@@ -646,6 +710,8 @@ void MainWindowTest::openFileDialogFillsInputPath() {
     QCOMPARE(request.filter, QStringLiteral("LRC歌词文件 (*.lrc)"));
     QCOMPARE(box("Text1")->text(), input);
     QCOMPARE(box("TxtNamePrefix")->text(), prefix);
+    // A chosen file replaces the whole text and shows its end; a cancel moves nothing.
+    QCOMPARE(box("Text1")->cursorPosition(), chosen.isEmpty() ? 0 : int(input.size()));
 }
 
 void MainWindowTest::folderPickerEndsWithSeparator_data() {
