@@ -348,9 +348,9 @@ done <<NAMES
 text|LRC文件输入|
 text|输出文件路径|
 text|文件名前缀|
-text|小时|
-text|分|
-text|秒|
+text|目标分割时长：小时|
+text|目标分割时长：分|
+text|目标分割时长：秒|
 push button|浏览...|选择LRC歌词文件
 push button|浏览...|选择输出文件夹
 link|技术支持 E-mail: $support_mail|mailto:$support_mail

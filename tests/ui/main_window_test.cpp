@@ -117,6 +117,8 @@ private slots:
     void doubleClickOnLinkOpensOnce();
     void tellsAssistiveToolsWhatEachControlIs_data();
     void tellsAssistiveToolsWhatEachControlIs();
+    void labelsAreTiedToTheirBoxes_data();
+    void labelsAreTiedToTheirBoxes();
     void linkPressActionOpensTarget_data();
     void linkPressActionOpensTarget();
 
@@ -402,11 +404,12 @@ void MainWindowTest::tellsAssistiveToolsWhatEachControlIs_data() {
                                  << "";
     QTest::newRow("TxtNamePrefix") << "TxtNamePrefix" << edit << "文件名前缀"
                                    << "";
-    QTest::newRow("TxtHour") << "TxtHour" << edit << "小时"
+    // The parts of the length: the length's label, without its remark, and the unit.
+    QTest::newRow("TxtHour") << "TxtHour" << edit << "目标分割时长：小时"
                              << "";
-    QTest::newRow("TxtMin") << "TxtMin" << edit << "分"
+    QTest::newRow("TxtMin") << "TxtMin" << edit << "目标分割时长：分"
                             << "";
-    QTest::newRow("TxtSec") << "TxtSec" << edit << "秒"
+    QTest::newRow("TxtSec") << "TxtSec" << edit << "目标分割时长：秒"
                             << "";
     QTest::newRow("CmdFile1") << "CmdFile1" << button << "浏览..."
                               << "选择LRC歌词文件";
@@ -422,6 +425,9 @@ void MainWindowTest::tellsAssistiveToolsWhatEachControlIs_data() {
     // The plain labels stay what Qt makes of them.
     QTest::newRow("Label1") << "Label1" << int(QAccessible::StaticText) << "LRC文件输入"
                             << "";
+    // The window is a frame named by its title, not a filler.
+    QTest::newRow("FrmTesmoro") << "FrmTesmoro" << int(QAccessible::Window) << "Tesmoro 0.1"
+                                << "";
 }
 
 void MainWindowTest::tellsAssistiveToolsWhatEachControlIs() {
@@ -430,13 +436,55 @@ void MainWindowTest::tellsAssistiveToolsWhatEachControlIs() {
     QFETCH(QString, name);
     QFETCH(QString, description);
 
-    auto* widget = m_window->findChild<QWidget*>(control);
+    QWidget* widget = control == m_window->objectName() ? static_cast<QWidget*>(m_window)
+                                                        : m_window->findChild<QWidget*>(control);
     QVERIFY(widget != nullptr);
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
     QVERIFY(accessible != nullptr);
     QCOMPARE(int(accessible->role()), role);
     QCOMPARE(accessible->text(QAccessible::Name), name);
     QCOMPARE(accessible->text(QAccessible::Description), description);
+}
+
+void MainWindowTest::labelsAreTiedToTheirBoxes_data() {
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QStringList>("labels");
+
+    QTest::newRow("Text1") << "Text1" << QStringList{"Label1"};
+    QTest::newRow("TxtSavePath") << "TxtSavePath" << QStringList{"Label2"};
+    QTest::newRow("TxtNamePrefix") << "TxtNamePrefix" << QStringList{"Label3"};
+    // The length's label goes with its first part.
+    QTest::newRow("TxtHour") << "TxtHour" << QStringList{"LblHour", "LblOpt"};
+    QTest::newRow("TxtMin") << "TxtMin" << QStringList{"Label4"};
+    QTest::newRow("TxtSec") << "TxtSec" << QStringList{"Label5"};
+}
+
+// Each box names the labels that label it, and each of those labels names the box.
+void MainWindowTest::labelsAreTiedToTheirBoxes() {
+    QFETCH(QString, box);
+    QFETCH(QStringList, labels);
+
+    const auto names = [](QAccessibleInterface* accessible, QAccessible::Relation relation) {
+        QStringList found;
+        for (const auto& [other, kind] : accessible->relations(relation)) {
+            if (kind & relation)
+                found << other->object()->objectName();
+        }
+        found.sort();
+        return found;
+    };
+    QAccessibleInterface* accessibleBox =
+        QAccessible::queryAccessibleInterface(m_window->findChild<QWidget*>(box));
+    QVERIFY(accessibleBox != nullptr);
+    labels.sort();
+    QCOMPARE(names(accessibleBox, QAccessible::Label), labels);
+    for (const QString& label : labels) {
+        auto* widget = m_window->findChild<QLabel*>(label);
+        QVERIFY(widget != nullptr);
+        QCOMPARE(widget->buddy(), m_window->findChild<QWidget*>(box));
+        QAccessibleInterface* accessibleLabel = QAccessible::queryAccessibleInterface(widget);
+        QCOMPARE(names(accessibleLabel, QAccessible::Labelled), QStringList{box});
+    }
 }
 
 void MainWindowTest::linkPressActionOpensTarget_data() {
