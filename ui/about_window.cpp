@@ -60,7 +60,7 @@ AboutWindow::AboutWindow(Platform& platform)
     m_picIcon->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     m_picIcon->setLineWidth(2);
     m_picIcon->setAlignment(Qt::AlignCenter);
-    m_picIcon->setPixmap(iconPicture());
+    m_picIcon->setPixmap(iconPicture(devicePixelRatioF()));
     m_picIcon->setAccessibleName(QStringLiteral("Tesmoro"));
 
     // Labels are opaque in the window's own colour.
@@ -124,6 +124,10 @@ void AboutWindow::changeEvent(QEvent* event) {
 // An engraved separator above the buttons: a grey line with a white one below it.
 void AboutWindow::paintEvent(QPaintEvent*) {
     using namespace about_layout;
+    // The picture follows the window to a screen of another scale.
+    const qreal ratio = devicePixelRatioF();
+    if (m_picIcon->pixmap().devicePixelRatio() != ratio)
+        m_picIcon->setPixmap(iconPicture(ratio));
     QPainter painter(this);
     const int y = toPixels(kLineTop);
     painter.fillRect(

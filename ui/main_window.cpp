@@ -90,8 +90,7 @@ MainWindow::MainWindow(Platform& platform, std::function<std::filesystem::path()
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       m_platform(platform),
-      m_scratchDirectory(std::move(scratchDirectory)),
-      m_background(backgroundPicture()) {
+      m_scratchDirectory(std::move(scratchDirectory)) {
     setObjectName(QStringLiteral("FrmTesmoro"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Tesmoro %1").arg(QLatin1String(kShownVersion)));
@@ -243,7 +242,12 @@ void MainWindow::buildControls() {
     }
 }
 
+// The picture is taken for the scale of the screen the window is on, at the first
+// painting and again when the window moves to a screen of another scale.
 void MainWindow::paintEvent(QPaintEvent*) {
+    const qreal ratio = devicePixelRatioF();
+    if (m_background.isNull() || m_background.devicePixelRatio() != ratio)
+        m_background = backgroundPicture(ratio);
     QPainter painter(this);
     painter.drawPixmap(0, 0, m_background);
 }
