@@ -33,7 +33,8 @@ constexpr int kIconSize = 32;
 //   convert background.png -depth 8 bgra:background.bgra
 //   convert tesmoro-32.png -depth 8 rgba:tesmoro-32.rgba
 // the others from the SVG files at build time (ui/CMakeLists.txt).
-// The image reads the uncompressed bytes where they are and frees them with itself.
+// The image reads the uncompressed bytes where they are (in the program itself when
+// they are kept uncompressed), never writes to them, and frees them with itself.
 QImage rawPicture(const QString& path, int width, int height, QImage::Format format) {
     registerPictures();
     auto* pixels = new QByteArray(QResource(path).uncompressedData());
@@ -43,22 +44,32 @@ QImage rawPicture(const QString& path, int width, int height, QImage::Format for
         return {};
     }
     return QImage(
-        reinterpret_cast<uchar*>(pixels->data()), width, height, rowBytes, format,
+        reinterpret_cast<const uchar*>(pixels->constData()), width, height, rowBytes, format,
         [](void* bytes) { delete static_cast<QByteArray*>(bytes); }, pixels);
 }
 
-// Blue, green, red and 255 in each pixel's bytes: on a little-endian machine that is
-// the layout the screen's pixmaps use, so nothing is converted.
-QImage rawBackground(const QString& path, int width, int height) {
+// Blue, green, red and alpha (255 for the background) in each pixel's bytes: on a
+// little-endian machine that is the layout the screen's pixmaps use, so nothing is
+// converted but, for an icon, the premultiplying of alpha, which Qt does fast.
+QImage rawBgra(const QString& path, int width, int height, QImage::Format littleEndianFormat) {
     if constexpr (QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
-        return rawPicture(path, width, height, QImage::Format_RGB32);
+        return rawPicture(path, width, height, littleEndianFormat);
     }
     return rawPicture(path, width, height, QImage::Format_RGBA8888).rgbSwapped();
 }
 
+QImage rawBackground(const QString& path, int width, int height) {
+    return rawBgra(path, width, height, QImage::Format_RGB32);
+}
+
+// The icon kept in assets/ holds red, green, blue and alpha; the rendered ones blue,
+// green, red and alpha.
 QImage rawIcon(int size) {
-    return rawPicture(QStringLiteral(":/tesmoro-%1.rgba").arg(size), size, size,
-                      QImage::Format_RGBA8888);
+    if (size == kIconSize) {
+        return rawPicture(QStringLiteral(":/tesmoro-32.rgba"), size, size, QImage::Format_RGBA8888);
+    }
+    return rawBgra(QStringLiteral(":/tesmoro-%1.bgra").arg(size), size, size,
+                   QImage::Format_ARGB32);
 }
 
 // `image` drawn with `ratio` device pixels to a logical pixel, over `width` x `height`
