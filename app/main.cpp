@@ -6,12 +6,14 @@
 
 #include "engine/scratch_files.h"
 #include "engine/split_job.h"
+#include "engine/text_file.h"
 #include "tesmoro_config.h"
 #include "ui/fonts.h"
 #include "ui/main_window.h"
 #include "ui/qt_platform.h"
 
 int main(int argc, char* argv[]) {
+    tesmoro::failWritesPastTheSizeLimit();
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Velkarn"));
     QCoreApplication::setApplicationName(QStringLiteral("Tesmoro"));
@@ -27,9 +29,10 @@ int main(int argc, char* argv[]) {
     tesmoro::ui::registerFontSubstitutions();
 
     tesmoro::ui::QtPlatform platform;
+    // The system's word on where the program lives, as the command line takes it: Qt
+    // would guess from the command's name and the current folder without /proc.
     const auto scratch = [] {
-        return tesmoro::chooseScratchDirectory(
-            tesmoro::pathFromUtf8(QCoreApplication::applicationDirPath().toStdString()));
+        return tesmoro::chooseScratchDirectory(tesmoro::executableDirectory());
     };
     QPointer<tesmoro::ui::MainWindow> window = new tesmoro::ui::MainWindow(platform, scratch);
     window->show();

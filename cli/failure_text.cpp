@@ -122,4 +122,24 @@ std::string describeFailure(const FailureFacts& facts) {
     return "the split failed";
 }
 
+std::string describeRefusal(RefusalReason reason) {
+    switch (reason) {
+        case RefusalReason::InputName:
+            return "the input file's name must end in \"lrc\"";
+        case RefusalReason::EmptyPrefix:
+            return "the name prefix is empty";
+        case RefusalReason::EmptyFolder:
+            return "the output folder is empty";
+        case RefusalReason::NegativeLength:
+            return "hours, minutes and seconds must not be below 0";
+        case RefusalReason::EndlessLength:
+            return "the length is beyond every number that can be read";
+        case RefusalReason::MinutesTooFew:
+            return "without hours the minutes must be at least 2; seconds do not count";
+        case RefusalReason::NoHundredth:
+            return "the length rounds to less than a hundredth of a second";
+    }
+    return "a setting was refused";
+}
+
 }  // namespace tesmoro::cli

@@ -1,20 +1,22 @@
-// tesmoro-split: the command-line front of the split engine. Everything but asking the
-// system where the program lives happens in run(), which the tests call directly.
+// tesmoro-split: the command-line front of the split engine. Everything but settling
+// how the process meets its limits and asking the system where the program lives
+// happens in run(), which the tests call directly.
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "cli/run.h"
 #include "engine/scratch_files.h"
+#include "engine/text_file.h"
 
 int main(int argc, char** argv) {
-    const char* argv0 = argc > 0 ? argv[0] : "";
+    tesmoro::failWritesPastTheSizeLimit();
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) {
         args.emplace_back(argv[i]);
     }
-    const auto scratchFolder = [argv0] {
-        return tesmoro::chooseScratchDirectory(tesmoro::executableDirectory(argv0));
+    const auto scratchFolder = [] {
+        return tesmoro::chooseScratchDirectory(tesmoro::executableDirectory());
     };
     return static_cast<int>(tesmoro::cli::run(args, scratchFolder, std::cout, std::cerr));
 }

@@ -9,35 +9,81 @@ namespace tesmoro::cli {
 
 namespace {
 
+// What an option does with its value; an empty error lets the reading go on.
+using Apply = std::string (*)(CommandLine&, std::string);
+
 struct KnownOption {
-    char shortName;
+    char shortName;  // '\0' for options with a long name only
     std::string_view longName;
-    std::string SplitSettings::*field;
-    bool CommandLine::*given;  // nullptr for options that are never derived
+    bool takesValue;
+    Apply apply;
 };
 
-constexpr std::array<KnownOption, 5> kOptions{{
-    {'o', "output", &SplitSettings::outputFolder, &CommandLine::outputFolderGiven},
-    {'p', "prefix", &SplitSettings::namePrefix, &CommandLine::namePrefixGiven},
-    {'H', "hours", &SplitSettings::hours, nullptr},
-    {'M', "minutes", &SplitSettings::minutes, nullptr},
-    {'S', "seconds", &SplitSettings::seconds, nullptr},
+constexpr std::array<KnownOption, 8> kOptions{{
+    {'o', "output", true,
+     [](CommandLine& c, std::string v) {
+         c.settings.outputFolder = std::move(v);
+         c.outputFolderGiven = true;
+         return std::string();
+     }},
+    {'p', "prefix", true,
+     [](CommandLine& c, std::string v) {
+         c.settings.namePrefix = std::move(v);
+         c.namePrefixGiven = true;
+         return std::string();
+     }},
+    {'H', "hours", true,
+     [](CommandLine& c, std::string v) {
+         c.settings.hours = std::move(v);
+         c.lengthGiven = true;
+         return std::string();
+     }},
+    {'M', "minutes", true,
+     [](CommandLine& c, std::string v) {
+         c.settings.minutes = std::move(v);
+         c.lengthGiven = true;
+         return std::string();
+     }},
+    {'S', "seconds", true,
+     [](CommandLine& c, std::string v) {
+         c.settings.seconds = std::move(v);
+         c.lengthGiven = true;
+         return std::string();
+     }},
+    {'\0', "at", true,
+     [](CommandLine& c, std::string v) {
+         CutTimeReading reading = readCutTimes(v);
+         if (!reading.error.empty())
+             return "--at: " + reading.error;
+         c.cutTimes = std::move(reading.times);
+         return std::string();
+     }},
+    {'\0', "cue", true,
+     [](CommandLine& c, std::string v) {
+         if (v.empty())
+             return std::string("--cue needs a file name");
+         c.cueSheet = std::move(v);
+         return std::string();
+     }},
+    {'v', "verbose", false,
+     [](CommandLine& c, std::string) {
+         c.verbose = true;
+         return std::string();
+     }},
 }};
 
 const KnownOption* findShort(char name) {
     for (const auto& option : kOptions) {
-        if (option.shortName == name) {
+        if (option.shortName != '\0' && option.shortName == name)
             return &option;
-        }
     }
     return nullptr;
 }
 
 const KnownOption* findLong(std::string_view name) {
     for (const auto& option : kOptions) {
-        if (option.longName == name) {
+        if (option.longName == name)
             return &option;
-        }
     }
     return nullptr;
 }
@@ -49,11 +95,24 @@ ParsedArgs invalid(std::string error) {
     return result;
 }
 
+// The choices that cannot go together, found once every word is read.
+std::string conflictOf(const CommandLine& line) {
+    const bool at = !line.cutTimes.empty();
+    const bool cue = !line.cueSheet.empty();
+    if (at && cue)
+        return "--at and --cue cannot be given together";
+    if (line.lengthGiven && (at || cue))
+        return std::string("a length (-H, -M, -S) cannot be given with ") + (at ? "--at" : "--cue");
+    if (line.namePrefixGiven && line.inputs.size() > 1)
+        return "-p names the pieces of one INPUT only, got " + std::to_string(line.inputs.size());
+    return {};
+}
+
 }  // namespace
 
 ParsedArgs parseArgs(const std::vector<std::string>& args) {
     ParsedArgs result;
-    std::vector<std::string> operands;
+    CommandLine& line = result.commandLine;
     bool optionsEnded = false;
 
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -61,7 +120,7 @@ ParsedArgs parseArgs(const std::vector<std::string>& args) {
         // "-" conventionally names a file, and after "--" nothing is an option, so an
         // INPUT such as "-song.lrc" can still be given.
         if (optionsEnded || word.size() < 2 || word[0] != '-') {
-            operands.push_back(word);
+            line.inputs.push_back(word);
             continue;
         }
         if (word == "--") {
@@ -90,22 +149,22 @@ ParsedArgs parseArgs(const std::vector<std::string>& args) {
                 return invalid("option '" + shownName + "' takes no value");
             }
             option = findLong(name);
-            if (equals != std::string_view::npos) {
+            if (equals != std::string_view::npos)
                 attached = std::string(body.substr(equals + 1));
-            }
         } else {
             shownName = word.substr(0, 2);
             option = findShort(word[1]);
-            if (word.size() > 2) {
+            if (word.size() > 2)
                 attached = word.substr(2);
-            }
         }
-        if (option == nullptr) {
+        if (option == nullptr)
             return invalid("unknown option '" + shownName + "'");
-        }
 
         std::string value;
-        if (attached) {
+        if (!option->takesValue) {
+            if (attached)
+                return invalid("option '" + shownName + "' takes no value");
+        } else if (attached) {
             value = *attached;
         } else if (i + 1 < args.size()) {
             // Taken as it is, even "-1": the job's checks decide what a value means.
@@ -113,27 +172,22 @@ ParsedArgs parseArgs(const std::vector<std::string>& args) {
         } else {
             return invalid("option '" + shownName + "' needs a value");
         }
-        result.commandLine.settings.*(option->field) = value;
-        if (option->given != nullptr) {
-            result.commandLine.*(option->given) = true;
-        }
+        if (std::string error = option->apply(line, std::move(value)); !error.empty())
+            return invalid(std::move(error));
     }
 
-    if (operands.empty()) {
+    if (line.inputs.empty())
         return invalid("no input file given");
-    }
-    if (operands.size() > 1) {
-        return invalid("only one input file can be split at a time, got '" + operands[0] +
-                       "' and '" + operands[1] + "'");
-    }
-    result.commandLine.settings.inputPath = operands.front();
+    if (std::string conflict = conflictOf(line); !conflict.empty())
+        return invalid(std::move(conflict));
+    line.settings.inputPath = line.inputs.front();
     result.request = Request::Split;
     return result;
 }
 
 std::string_view usageLine() {
     return "Usage: tesmoro-split [-o FOLDER] [-p PREFIX] [-H HOURS] [-M MINUTES] [-S SECONDS] "
-           "INPUT";
+           "[--at TIMES | --cue FILE] [-v] INPUT...";
 }
 
 std::string helpText() {
@@ -141,18 +195,24 @@ std::string helpText() {
            "\n"
            "\n"
            "Cuts the LRC file INPUT into numbered LRC files that each cover the same length\n"
-           "of playing time, every tag counted from the start of its own file. The files are\n"
-           "named FOLDER + PREFIX + number + \".lrc\": song1.lrc, song2.lrc, ...\n"
+           "of playing time, or that end at given times of the recording, every tag counted\n"
+           "from the start of its own file. The files are named FOLDER + PREFIX + number +\n"
+           "\".lrc\": song1.lrc, song2.lrc, ...\n"
            "\n"
            "Options:\n"
            "  -o, --output FOLDER    start of every output path, used as given; an existing\n"
            "                         folder gets a '/' at its end when it has none;\n"
            "                         default: the folder of INPUT\n"
            "  -p, --prefix PREFIX    start of every output file name; default: the name of\n"
-           "                         INPUT without its extension\n"
+           "                         INPUT without its extension (one INPUT only)\n"
            "  -H, --hours HOURS      segment length, hours part (default 0)\n"
            "  -M, --minutes MINUTES  segment length, minutes part (default 30)\n"
            "  -S, --seconds SECONDS  segment length, seconds part (default 0)\n"
+           "      --at TIME[,TIME...]  cut at these times of the recording instead, each\n"
+           "                         [[h:]mm:]ss[.f] (29:41.7,1:00:13.1); N times give\n"
+           "                         N + 1 files\n"
+           "      --cue FILE         cut where the tracks of a CUE sheet start instead\n"
+           "  -v, --verbose          list every file written, with its number of lines\n"
            "      --help             show this help and exit\n"
            "      --version          show the version and exit\n"
            "  --                     end of the options, for an INPUT that starts with '-'\n"
@@ -160,18 +220,23 @@ std::string helpText() {
            "A length is read from the number it starts with (\"abc\" reads as 0); without\n"
            "hours it must be at least 2 minutes, seconds not counted. The three parts are\n"
            "added up and rounded to hundredths of a second: -M 2.5 is 2 min 30 s, and\n"
-           "-M 2 -S 90 is 3 min 30 s.\n"
+           "-M 2 -S 90 is 3 min 30 s. Times of --at are rounded half up to hundredths; a\n"
+           "field after the first is 0 to 59. A CUE sheet's INDEX 01 of each track after\n"
+           "the first is a cut; it may name one FILE only.\n"
+           "\n"
+           "Several INPUTs are split in turn, each beside itself (or into FOLDER); no\n"
+           "file written may replace an INPUT.\n"
            "\n"
            "INPUT is GBK text, UTF-8 with a byte-order mark, or UTF-16 with its mark (FF FE\n"
            "or FE FF); the outputs keep its encoding and mark. Tags such as [mm:ss.xx] are\n"
            "read, and [mm:ss.xxx] keeps its first two fraction digits.\n"
            "\n"
-           "When the split fails, a second line on standard error says what failed and\n"
-           "where, such as \"cannot create '/music/out/song1.lrc': No such file or\n"
-           "directory\".\n"
+           "When a split fails or a setting is refused, a second line on standard error\n"
+           "says what failed and where, such as \"cannot create '/music/out/song1.lrc':\n"
+           "No such file or directory\".\n"
            "\n"
            "Exit status: 0 done, 1 the split failed, 2 a setting was refused,\n"
-           "64 a bad command line.\n";
+           "64 a bad command line; with several INPUTs, the largest of theirs.\n";
 }
 
 }  // namespace tesmoro::cli

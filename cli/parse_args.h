@@ -1,7 +1,9 @@
-// Reads the command line of tesmoro-split into the texts of one split. Only the shape
-// of the line is checked here; the values are left to the split job's own checks.
+// Reads the command line of tesmoro-split into the texts of its splits. Only the shape
+// of the line and the option values that need no file are checked here; the length
+// texts are left to the split job's own checks.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,13 +13,18 @@
 namespace tesmoro::cli {
 
 struct CommandLine {
-    SplitSettings settings;          // the texts as given; defaults where an option is absent
-    bool outputFolderGiven = false;  // -o seen: the folder is not derived from INPUT
-    bool namePrefixGiven = false;    // -p seen: the prefix is not derived from INPUT
+    SplitSettings settings;              // the texts as given; inputPath is the first INPUT
+    std::vector<std::string> inputs;     // every INPUT, in order
+    bool outputFolderGiven = false;      // -o seen: the folder is not derived from INPUT
+    bool namePrefixGiven = false;        // -p seen: the prefix is not derived from INPUT
+    bool lengthGiven = false;            // -H, -M or -S seen
+    std::vector<std::int64_t> cutTimes;  // --at, in hundredths
+    std::string cueSheet;                // --cue FILE, read by run()
+    bool verbose = false;                // -v: list every piece written
 };
 
 enum class Request {
-    Split,        // run the split described by `commandLine`
+    Split,        // run the splits described by `commandLine`
     ShowHelp,     // --help
     ShowVersion,  // --version
     Invalid,      // a bad command line; `error` says why
@@ -29,12 +36,13 @@ struct ParsedArgs {
     std::string error;  // one line without the program name, for Request::Invalid
 };
 
-/// Reads `args` (without the program name). Options and INPUT may come in any order;
+/// Reads `args` (without the program name). Options and INPUTs may come in any order;
 /// an option's value is the rest of its word ("-M45") or the next word, taken as it is
 /// even when it starts with '-' ("-H -1"). "--" ends the options, and a lone "-" is an
 /// ordinary word. The first --help or --version wins over whatever follows it.
-/// Invalid for an unknown option, a missing value, a value given to --help or
-/// --version ("--help=x"), and no INPUT or more than one.
+/// Invalid for an unknown option, a missing value, a value given to --help, --version
+/// or -v ("--help=x"), no INPUT, -p with several INPUTs, an --at list that does not
+/// read, --at with --cue, and a length with either.
 ParsedArgs parseArgs(const std::vector<std::string>& args);
 
 /// The one-line synopsis, starting with "Usage: ".

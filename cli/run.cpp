@@ -2,10 +2,11 @@
 
 #include <cstdint>
 #include <system_error>
+#include <utility>
 
 #include "cli/failure_text.h"
 #include "cli/parse_args.h"
-#include "engine/entry_table.h"
+#include "engine/cue_sheet.h"
 #include "engine/job_host.h"
 #include "engine/split_job.h"
 #include "engine/text_file.h"
@@ -18,22 +19,25 @@ namespace {
 constexpr const char* kProgramName = "tesmoro-split";
 
 /// The job's host on a terminal: information to standard output, warnings to standard
-/// error. There is no window to close, and ending the program is simply returning
-/// from run() once the job is back.
+/// error. With several inputs every message names the input it is about.
 class StreamJobHost : public JobHost {
 public:
     StreamJobHost(const ScratchFolderFinder& scratchFolder, std::ostream& out, std::ostream& err)
         : m_scratchFolder(scratchFolder), m_out(out), m_err(err) {}
 
+    /// "INPUT: " in front of every message from now on; empty for none.
+    void nameInput(std::string lead) { m_lead = std::move(lead); }
+
     void showMessage(MessageKind kind, const std::string& text) override {
         std::ostream& stream = kind == MessageKind::Information ? m_out : m_err;
-        stream << text << '\n';
+        stream << m_lead << text << '\n';
+    }
+    void showRefusal(const std::string& text, RefusalReason reason) override {
+        m_err << m_lead << text << '\n' << kProgramName << ": " << describeRefusal(reason) << '\n';
     }
     void showFailure(const std::string& text, const FailureFacts& facts) override {
-        m_err << text << '\n' << kProgramName << ": " << describeFailure(facts) << '\n';
+        m_err << m_lead << text << '\n' << kProgramName << ": " << describeFailure(facts) << '\n';
     }
-    void closeMainWindow() override {}
-    void endProgram() override { m_endRequested = true; }
     std::filesystem::path scratchDirectory() const override {
         if (!m_scratchDirectory) {
             m_scratchDirectory = m_scratchFolder();
@@ -41,14 +45,12 @@ public:
         return *m_scratchDirectory;
     }
 
-    bool endRequested() const { return m_endRequested; }
-
 private:
     const ScratchFolderFinder& m_scratchFolder;
     std::ostream& m_out;
     std::ostream& m_err;
+    std::string m_lead;
     mutable std::optional<std::filesystem::path> m_scratchDirectory;
-    bool m_endRequested = false;
 };
 
 std::filesystem::path currentDirectory() {
@@ -64,6 +66,7 @@ ExitCode exitCodeOf(JobOutcome outcome) {
         case JobOutcome::Refused:
             return ExitCode::SettingRefused;
         case JobOutcome::Failed:
+        case JobOutcome::Cancelled:
             break;
     }
     return ExitCode::JobFailed;
@@ -124,29 +127,61 @@ ExitCode run(const std::vector<std::string>& args, const ScratchFolderFinder& sc
             break;
     }
 
-    SplitSettings settings = parsed.commandLine.settings;
-    if (parsed.commandLine.outputFolderGiven) {
-        settings.outputFolder = completeOutputFolder(settings.outputFolder);
-    }
-    if (!parsed.commandLine.outputFolderGiven || !parsed.commandLine.namePrefixGiven) {
-        // Where the derivation gives nothing the texts stay empty, and the job's own
-        // checks refuse them with the window's messages.
-        const std::optional<OutputNames> names =
-            deriveOutputNamesFromInput(settings.inputPath, currentDirectory());
-        if (!parsed.commandLine.outputFolderGiven) {
-            settings.outputFolder = names ? names->folder : std::string();
+    const CommandLine& line = parsed.commandLine;
+    SplitRequest request;
+    if (!line.cutTimes.empty()) {
+        request.cutSource = CutSource::Times;
+        request.cutTimes = line.cutTimes;
+    } else if (!line.cueSheet.empty()) {
+        // A sheet that gives no cuts is a bad value on the command line, as a bad --at is.
+        const CueSheetReading sheet = readCueSheet(pathFromUtf8(line.cueSheet));
+        if (!sheet.error.empty()) {
+            err << kProgramName << ": --cue '" << line.cueSheet << "'"
+                << (sheet.line > 0 ? ", line " + std::to_string(sheet.line) : std::string()) << ": "
+                << sheet.error << '\n';
+            return ExitCode::BadCommandLine;
         }
-        if (!parsed.commandLine.namePrefixGiven) {
-            settings.namePrefix = names ? names->prefix : std::string();
-        }
+        request.cutSource = CutSource::Times;
+        request.cutTimes = sheet.cuts;
     }
 
     StreamJobHost host(scratchFolder, out, err);
-    EntryTable table;
-    std::int16_t segmentNumber = 1;
-    const JobOutcome outcome = SplitJob(host).run(settings, table, segmentNumber);
+    ExitCode worst = ExitCode::Completed;
+    for (const std::string& input : line.inputs) {
+        request.settings = line.settings;
+        request.settings.inputPath = input;
+        if (line.outputFolderGiven)
+            request.settings.outputFolder = completeOutputFolder(line.settings.outputFolder);
+        if (!line.outputFolderGiven || !line.namePrefixGiven) {
+            // Where the derivation gives nothing the texts stay empty, and the job's own
+            // checks refuse them with the window's messages.
+            const std::optional<OutputNames> names =
+                deriveOutputNamesFromInput(input, currentDirectory());
+            if (!line.outputFolderGiven)
+                request.settings.outputFolder = names ? names->folder : std::string();
+            if (!line.namePrefixGiven)
+                request.settings.namePrefix = names ? names->prefix : std::string();
+        }
+        request.protectedInputs.clear();
+        for (const std::string& other : line.inputs) {
+            if (&other != &input)
+                request.protectedInputs.push_back(other);
+        }
+        host.nameInput(line.inputs.size() > 1 ? input + ": " : std::string());
+
+        const JobReport report = SplitJob(host).run(request);
+        if (line.verbose) {
+            for (const WrittenPiece& piece : report.pieces) {
+                err << kProgramName << ": wrote '" << utf8FromPath(piece.path) << "', "
+                    << piece.lines << (piece.lines == 1 ? " line\n" : " lines\n");
+            }
+        }
+        const ExitCode code = exitCodeOf(report.outcome);
+        if (static_cast<int>(code) > static_cast<int>(worst))
+            worst = code;
+    }
     err.flush();
-    return checkedOutput(exitCodeOf(outcome), out, err);
+    return checkedOutput(worst, out, err);
 }
 
 }  // namespace tesmoro::cli

@@ -1,9 +1,10 @@
-// A stream of bytes read block by block: the input file, or the scratch file read
-// back through the descriptor it was written with.
+// A stream of bytes read block by block: the input file, the scratch file read back
+// through the descriptor it was written with, or bytes held in memory.
 #pragma once
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "engine/job_failure.h"
 
@@ -15,6 +16,16 @@ public:
     /// Reads up to `size` bytes into `into` and returns how many; 0 only at the end.
     /// Throws JobFailure (with the path and the system's reason) when reading fails.
     virtual std::size_t read(char* into, std::size_t size) = 0;
+};
+
+/// A byte source over bytes held in memory.
+class StringSource : public ByteSource {
+public:
+    explicit StringSource(std::string_view bytes) : m_bytes(bytes) {}
+    std::size_t read(char* into, std::size_t size) override;
+
+private:
+    std::string_view m_bytes;
 };
 
 /// One read(2) of up to `size` bytes from `descriptor`, tried again when a signal

@@ -7,7 +7,7 @@
 
 #include "engine/byte_source.h"
 #include "engine/entry_table.h"
-#include "engine/tag_reader.h"
+#include "engine/scratch_record.h"
 
 namespace tesmoro {
 

@@ -6,8 +6,9 @@
 #include <utility>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
+
+#include "engine/file_open.h"
 
 namespace tesmoro {
 
@@ -19,29 +20,13 @@ constexpr std::size_t kRawBlockSize = 64 * 1024;
 
 InputFile::InputFile(const std::filesystem::path& path, std::string shownPath)
     : m_shownPath(std::move(shownPath)) {
-    const auto fail = [this](FailureKind kind, int error) {
-        throw JobFailure({.kind = kind, .path = m_shownPath, .systemError = error});
-    };
     // A FIFO or a device is never even opened: some act on being opened. The check
-    // after opening covers a name that changed in between; O_NONBLOCK keeps that open
-    // from waiting for a FIFO's writer.
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0)
-        fail(FailureKind::OpenInput, errno);
-    if (!S_ISREG(status.st_mode))
-        fail(FailureKind::InputNotAFile, 0);
-    m_fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (m_fd < 0)
-        fail(FailureKind::OpenInput, errno);
-    if (::fstat(m_fd, &status) != 0) {
-        const int error = errno;
-        close();
-        fail(FailureKind::OpenInput, error);
-    }
-    if (!S_ISREG(status.st_mode)) {
-        close();
-        fail(FailureKind::InputNotAFile, 0);
-    }
+    // on the descriptor covers a name that changed in between.
+    m_fd = openChecked(path, O_RDONLY | O_NOCTTY,
+                       {.failed = FailureKind::OpenInput,
+                        .refused = FailureKind::InputNotAFile,
+                        .looksFirst = true},
+                       m_shownPath);
 }
 
 InputFile::~InputFile() {
@@ -129,21 +114,7 @@ bool InputText::decodeMore() {
         if (code == '\r' || (code == '\n' && !m_lastWasCr))
             ++m_lineEnds;
         m_lastWasCr = code == '\r';
-        if (code < 0x80) {
-            m_decoded.push_back(static_cast<char>(code));
-        } else if (code < 0x800) {
-            m_decoded.push_back(static_cast<char>(0xC0 | (code >> 6)));
-            m_decoded.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-        } else if (code < 0x10000) {
-            m_decoded.push_back(static_cast<char>(0xE0 | (code >> 12)));
-            m_decoded.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-            m_decoded.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-        } else {
-            m_decoded.push_back(static_cast<char>(0xF0 | (code >> 18)));
-            m_decoded.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
-            m_decoded.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-            m_decoded.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-        }
+        appendUtf8(m_decoded, static_cast<char32_t>(code));
     };
     while (!m_illFormed) {
         std::size_t available = m_rawEnd - m_rawBegin;

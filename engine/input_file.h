@@ -8,8 +8,8 @@
 #include <string>
 
 #include "engine/byte_source.h"
+#include "engine/characters.h"
 #include "engine/job_failure.h"
-#include "engine/text_conventions.h"
 
 namespace tesmoro {
 

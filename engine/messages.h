@@ -10,6 +10,7 @@ inline constexpr const char* kBadInterval = "请输入正确的分隔时间";
 inline constexpr const char* kIntervalTooShort = "间隔时间过短！";
 inline constexpr const char* kJobFailed = "非法LRC文件/磁盘写入错误!";
 inline constexpr const char* kJobCompleted = "分割完成!";
+inline constexpr const char* kJobCancelled = "分割已取消";
 
 /// Caption of every message box.
 inline constexpr const char* kProgramTitle = "Tesmoro";

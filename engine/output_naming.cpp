@@ -1,6 +1,6 @@
 #include "engine/output_naming.h"
 
-#include "engine/text_conventions.h"
+#include "engine/characters.h"
 
 namespace tesmoro {
 

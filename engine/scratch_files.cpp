@@ -1,6 +1,7 @@
 #include "engine/scratch_files.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,7 +10,9 @@
 #include <cstdlib>
 #include <system_error>
 #include <utility>
+#include <vector>
 
+#include "engine/file_open.h"
 #include "engine/job_failure.h"
 
 namespace tesmoro {
@@ -44,39 +47,12 @@ bool makePrivateFolders(const fs::path& folder) {
 
 // Opens a scratch name for `access` (O_RDWR or O_WRONLY), creating the file but not
 // emptying it: it may still be another split's, or the input. A symbolic link at the
-// name is not followed (O_NOFOLLOW) and a FIFO cannot block the open (O_NONBLOCK); only
-// a regular file is taken.
+// name is not followed (O_NOFOLLOW) and a FIFO cannot block the open; only a regular
+// file is taken.
 int openScratch(const fs::path& path, int access) {
-    int descriptor = -1;
-    do {
-        descriptor =
-            ::open(path.c_str(), access | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
-    } while (descriptor < 0 && errno == EINTR);
-    if (descriptor < 0) {
-        const int error = errno;
-        struct stat status {};
-        // A link refused by O_NOFOLLOW, a FIFO without a reader, a socket.
-        if (::lstat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode) &&
-            !S_ISDIR(status.st_mode)) {
-            throw JobFailure({.kind = FailureKind::SpecialFile,
-                              .path = path.string(),
-                              .special = specialKindOf(status.st_mode)});
-        }
-        failCreate(path, error);
-    }
-    struct stat status {};
-    if (::fstat(descriptor, &status) != 0) {
-        const int error = errno;
-        ::close(descriptor);
-        failCreate(path, error);
-    }
-    if (!S_ISREG(status.st_mode)) {
-        ::close(descriptor);
-        throw JobFailure({.kind = FailureKind::SpecialFile,
-                          .path = path.string(),
-                          .special = specialKindOf(status.st_mode)});
-    }
-    return descriptor;
+    return openChecked(path, access | O_CREAT | O_NOFOLLOW,
+                       {.failed = FailureKind::CreateFile, .refused = FailureKind::SpecialFile},
+                       path.string());
 }
 
 bool sameFile(const struct stat& a, const struct stat& b) {
@@ -132,43 +108,57 @@ fs::path scratchPath(const fs::path& directory, const std::string& name) {
     return fs::path(text) / name;
 }
 
-fs::path executableDirectory(const char* argv0) {
+std::optional<fs::path> executableDirectory(const fs::path& selfLink) {
     std::error_code error;
-#if defined(__linux__)
-    const fs::path self = fs::read_symlink("/proc/self/exe", error);
-    if (!error)
-        return self.parent_path();
-#endif
-    const fs::path fallback = fs::absolute(argv0 == nullptr ? "" : argv0, error);
-    return fallback.parent_path();
+    const fs::path self = fs::read_symlink(selfLink, error);
+    // Only a full path names a folder; anything else would be read from the current one.
+    if (error || !self.is_absolute())
+        return std::nullopt;
+    return self.parent_path();
 }
 
 ScratchEnvironment ScratchEnvironment::fromProcess() {
-    return {environmentValue("XDG_CACHE_HOME"), environmentValue("HOME")};
+    std::string home = environmentValue("HOME");
+    if (home.empty()) {
+        // A service or a cron job may run without $HOME; the user still has a home.
+        long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+        std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
+        passwd entry{};
+        passwd* found = nullptr;
+        if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 &&
+            found != nullptr && found->pw_dir != nullptr) {
+            home = found->pw_dir;
+        }
+    }
+    return {environmentValue("XDG_CACHE_HOME"), home};
 }
 
 bool mayWriteTo(const fs::path& folder) {
     return ::access(folder.c_str(), W_OK | X_OK) == 0;
 }
 
-fs::path chooseScratchDirectory(const fs::path& programDirectory,
+fs::path chooseScratchDirectory(const std::optional<fs::path>& programDirectory,
                                 const std::function<bool(const fs::path&)>& mayWrite,
                                 const ScratchEnvironment& environment) {
-    if (mayWrite(programDirectory))
-        return programDirectory;
+    if (programDirectory && mayWrite(*programDirectory))
+        return *programDirectory;
 
-    // An installed program's folder (/usr/bin) is not the user's to write: use a
-    // private cache folder of the user's instead, never a shared one such as /tmp.
+    // An installed program's folder (/usr/bin) is not the user's to write, and an
+    // unknown one is nobody's: use a private cache folder of the user's instead, never
+    // a shared one such as /tmp, nor the current folder.
     fs::path cache;
     if (!environment.xdgCacheHome.empty() && environment.xdgCacheHome.front() == '/') {
         cache = environment.xdgCacheHome;
-    } else if (!environment.home.empty()) {
+    } else if (!environment.home.empty() && environment.home.front() == '/') {
         cache = fs::path(environment.home) / ".cache";
     } else {
-        return programDirectory;
+        // The home the system gives users that have none: nothing is made there.
+        return programDirectory.value_or("/nonexistent");
     }
     const fs::path folder = cache / "tesmoro";
-    return makePrivateFolders(folder) ? folder : programDirectory;
+    if (makePrivateFolders(folder))
+        return folder;
+    return programDirectory.value_or(folder);
 }
 
 /// Reads the records back through the descriptor that wrote them.

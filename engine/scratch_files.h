@@ -23,23 +23,29 @@ std::filesystem::path scratchPath(const std::filesystem::path& directory, const 
 
 struct ScratchEnvironment {
     std::string xdgCacheHome;  // $XDG_CACHE_HOME, empty when unset
-    std::string home;          // $HOME, empty when unset
+    std::string home;          // $HOME, else the user's home in the password database; may be empty
     static ScratchEnvironment fromProcess();
 };
 
-/// The folder that holds the running executable (`argv0` is the fallback when the
-/// system cannot tell). Only the programs' main() asks; the job is handed a folder.
-std::filesystem::path executableDirectory(const char* argv0);
+/// The folder that holds the running executable, as the system tells it through
+/// `selfLink`; empty when it cannot (no /proc). The command's name (argv[0]) is never
+/// asked: a name found through PATH says nothing of where the program lives, and
+/// taken as a path it would name the current folder. Only the programs' main() asks;
+/// the job is handed a folder.
+std::optional<std::filesystem::path> executableDirectory(
+    const std::filesystem::path& selfLink = "/proc/self/exe");
 
 /// True when the current user may create files in `folder`.
 bool mayWriteTo(const std::filesystem::path& folder);
 
-/// `programDirectory` when `mayWrite` says so for it; otherwise $XDG_CACHE_HOME/tesmoro
-/// (by default ~/.cache/tesmoro). Every folder of that path that has to be made is made
-/// with mode 0700. Falls back to `programDirectory` when no per-user folder can be made,
-/// so the split then fails in the ordinary way.
+/// `programDirectory` when it is known and `mayWrite` says so for it; otherwise the
+/// per-user cache folder $XDG_CACHE_HOME/tesmoro (by default ~/.cache/tesmoro). Every
+/// folder of that path that has to be made is made with mode 0700. When that folder
+/// cannot be made, `programDirectory` if known, else the cache folder all the same, so
+/// the split then fails in the ordinary way; never the current folder, whatever is
+/// unknown (with neither a program folder nor a home, /nonexistent).
 std::filesystem::path chooseScratchDirectory(
-    const std::filesystem::path& programDirectory,
+    const std::optional<std::filesystem::path>& programDirectory,
     const std::function<bool(const std::filesystem::path&)>& mayWrite = mayWriteTo,
     const ScratchEnvironment& environment = ScratchEnvironment::fromProcess());
 
@@ -67,6 +73,8 @@ public:
     TextFileWriter& records() { return *m_records; }
     /// The path of "lrccon.tmp", for failures that name it.
     const std::filesystem::path& recordsPath() const { return m_recordsPath; }
+    /// The path of "lrccon2.tmp".
+    const std::filesystem::path& secondPath() const { return m_secondPath; }
     /// Closes "lrccon2.tmp" and writes every record out; throws JobFailure (WriteFile).
     void finishWriting();
     /// The records from their start, read through the descriptor they were written with,

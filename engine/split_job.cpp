@@ -1,16 +1,17 @@
 #include "engine/split_job.h"
 
-#include <cmath>
+#include <memory>
+#include <new>
 
+#include "engine/audio_tools.h"
+#include "engine/characters.h"
+#include "engine/cue_sheet.h"
 #include "engine/entry_order.h"
 #include "engine/entry_reload.h"
 #include "engine/input_file.h"
 #include "engine/messages.h"
 #include "engine/scratch_files.h"
-#include "engine/segment_writer.h"
 #include "engine/tag_reader.h"
-#include "engine/text_conventions.h"
-#include "engine/text_file.h"
 
 namespace tesmoro {
 
@@ -31,53 +32,128 @@ bool endsInLrc(const std::string& path) {
     return true;
 }
 
+// Times of the recording in hundredths, from the second on: where pieces 2, 3, ... start.
+std::vector<std::int64_t> cutsAfterTheFirst(const std::vector<ExactTime>& starts) {
+    std::vector<std::int64_t> cuts;
+    for (std::size_t k = 1; k < starts.size(); ++k)
+        cuts.push_back(hundredthsOf(starts[k]));
+    return cuts;
+}
+
+// The request's cut source as a plan in hundredths. A source read from a file that does
+// not give one fails the job with the file's path and why.
+CutPlan planOf(const SplitRequest& request, const SegmentLength& length) {
+    switch (request.cutSource) {
+        case CutSource::Length:
+            break;
+        case CutSource::Times:
+            return CutPlan::atTimes(request.cutTimes);
+        case CutSource::CueSheet: {
+            CueSheetReading sheet = readCueSheet(pathFromUtf8(request.cueSheet));
+            if (!sheet.error.empty()) {
+                throw JobFailure({.kind = FailureKind::BadCutSource,
+                                  .path = request.cueSheet,
+                                  .line = sheet.line,
+                                  .reason = sheet.error});
+            }
+            return CutPlan::atTimes(std::move(sheet.cuts));
+        }
+        case CutSource::AudioPieces: {
+            std::vector<std::filesystem::path> pieces;
+            for (const auto& piece : request.audioPieces)
+                pieces.push_back(pathFromUtf8(piece));
+            std::vector<ExactTime> starts;
+            for (const PieceOrigin& origin : audioTools().pieceOrigins(pieces))
+                starts.push_back(origin.origin);
+            return CutPlan::atTimes(cutsAfterTheFirst(starts));
+        }
+        case CutSource::Chapters: {
+            const std::vector<ExactTime> starts =
+                audioTools().chapterStarts(pathFromUtf8(request.chaptersFile));
+            if (starts.size() < 2) {
+                throw JobFailure({.kind = FailureKind::BadCutSource,
+                                  .path = request.chaptersFile,
+                                  .reason = "fewer than two chapters"});
+            }
+            return CutPlan::atTimes(cutsAfterTheFirst(starts));
+        }
+    }
+    return CutPlan::fixedLength(length.hundredths);
+}
+
 }  // namespace
 
-std::optional<std::string> checkSettings(const SplitSettings& settings) {
-    if (settings.inputPath.empty() || !endsInLrc(settings.inputPath)) {
-        return messages::kBadInputFile;
-    }
+std::optional<Refusal> checkNames(const SplitSettings& settings) {
+    if (settings.inputPath.empty() || !endsInLrc(settings.inputPath))
+        return Refusal{messages::kBadInputFile, RefusalReason::InputName};
     if (settings.namePrefix.empty())
-        return messages::kBadPrefix;
+        return Refusal{messages::kBadPrefix, RefusalReason::EmptyPrefix};
     if (settings.outputFolder.empty())
-        return messages::kBadOutputFolder;
-
-    const double hours = lenientNumber(settings.hours);
-    const double minutes = lenientNumber(settings.minutes);
-    const double seconds = lenientNumber(settings.seconds);
-    // A length must be finite too: 1e999 reads as infinite, and 1e306 hours overflow
-    // once turned into seconds.
-    const double total = segmentSeconds(settings.hours, settings.minutes, settings.seconds);
-    if (hours < 0 || minutes < 0 || seconds < 0 || !std::isfinite(total))
-        return messages::kBadInterval;
-    // The seconds take no part: 0 h 1 min 59 s is too short, 0 h 2 min 0 s is not. A
-    // length that rounds to no hundredth at all (0.000001 h) is too short as well.
-    if ((hours == 0 && minutes < 2) || segmentHundredths(total) == 0)
-        return messages::kIntervalTooShort;
+        return Refusal{messages::kBadOutputFolder, RefusalReason::EmptyFolder};
     return std::nullopt;
 }
 
-JobOutcome SplitJob::run(const SplitSettings& settings, EntryTable& table,
-                         std::int16_t& segmentNumber) {
-    if (const auto refusal = checkSettings(settings)) {
-        m_host.showMessage(MessageKind::Warning, *refusal);
-        return JobOutcome::Refused;
-    }
-    try {
-        split(settings, table, segmentNumber);
-    } catch (const JobFailure& failure) {
-        // Every failure of a running split ends here; nothing is cleaned up, so the
-        // scratch files and the files already written stay for a look.
-        m_host.showFailure(messages::kJobFailed, failure.facts());
-        endProgram();
-        return JobOutcome::Failed;
-    }
-    finish(MessageKind::Information, messages::kJobCompleted);
-    return JobOutcome::Completed;
+std::optional<Refusal> checkLength(const SegmentLength& length) {
+    if (length.hours < 0 || length.minutes < 0 || length.seconds < 0)
+        return Refusal{messages::kBadInterval, RefusalReason::NegativeLength};
+    // A length must be finite too: 1e999 reads as infinite, and 1e306 hours overflow
+    // once turned into seconds.
+    if (!length.finite)
+        return Refusal{messages::kBadInterval, RefusalReason::EndlessLength};
+    // The seconds take no part: 0 h 1 min 59 s is too short, 0 h 2 min 0 s is not.
+    if (length.hours == 0 && length.minutes < 2)
+        return Refusal{messages::kIntervalTooShort, RefusalReason::MinutesTooFew};
+    // A length that rounds to no hundredth at all (0.000001 h) is too short as well.
+    if (length.hundredths == 0)
+        return Refusal{messages::kIntervalTooShort, RefusalReason::NoHundredth};
+    return std::nullopt;
 }
 
-void SplitJob::split(const SplitSettings& settings, EntryTable& table,
-                     std::int16_t& segmentNumber) {
+std::optional<Refusal> checkSettings(const SplitSettings& settings, const SegmentLength& length) {
+    if (auto refusal = checkNames(settings))
+        return refusal;
+    return checkLength(length);
+}
+
+JobReport SplitJob::run(const SplitRequest& request) {
+    JobReport report;
+    const SplitSettings& settings = request.settings;
+    const SegmentLength length =
+        readSegmentLength(settings.hours, settings.minutes, settings.seconds);
+    // The length boxes count only when the pieces are cut by length.
+    const std::optional<Refusal> refusal = request.cutSource == CutSource::Length
+                                               ? checkSettings(settings, length)
+                                               : checkNames(settings);
+    if (refusal) {
+        m_host.showRefusal(refusal->message, refusal->reason);
+        report.outcome = JobOutcome::Refused;
+        report.refusal = refusal;
+        return report;
+    }
+    std::optional<FailureFacts> failure;
+    try {
+        split(request, length, report);
+    } catch (const JobFailure& thrown) {
+        failure = thrown.facts();
+    } catch (const std::bad_alloc&) {
+        failure = FailureFacts{.kind = FailureKind::OutOfMemory};
+    }
+    if (failure) {
+        // Every failure of a running split ends here; nothing is cleaned up, so the
+        // scratch files and the files already written stay for a look.
+        const bool cancelled = failure->kind == FailureKind::Cancelled;
+        m_host.showFailure(cancelled ? messages::kJobCancelled : messages::kJobFailed, *failure);
+        report.outcome = cancelled ? JobOutcome::Cancelled : JobOutcome::Failed;
+        report.failure = std::move(failure);
+        return report;
+    }
+    m_host.showMessage(MessageKind::Information, messages::kJobCompleted);
+    report.outcome = JobOutcome::Completed;
+    return report;
+}
+
+void SplitJob::split(const SplitRequest& request, const SegmentLength& length, JobReport& report) {
+    const SplitSettings& settings = request.settings;
     const std::filesystem::path input = pathFromUtf8(settings.inputPath);
 
     // The input is opened and its first block read before anything is created.
@@ -99,25 +175,27 @@ void SplitJob::split(const SplitSettings& settings, EntryTable& table,
     inputFile.close();
 
     // The records come back one at a time through the descriptor they were written with.
-    reloadEntries(scratch.recordsForReading(), origins, table, settings.inputPath,
+    auto table = std::make_unique<EntryTable>();
+    reloadEntries(scratch.recordsForReading(), origins, *table, settings.inputPath,
                   scratch.recordsPath().string());
+    orderEntries(*table);
 
-    orderEntries(table);
-    const SegmentTarget target{settings.outputFolder, settings.namePrefix, encoding, input};
-    writeSegments(table, segmentLength(settings.hours, settings.minutes, settings.seconds), target,
-                  segmentNumber);
+    const CutPlan plan = planOf(request, length);
+    SegmentTarget target{settings.outputFolder, settings.namePrefix, encoding, {input}, {}};
+    for (const auto& other : request.protectedInputs)
+        target.inputs.push_back(pathFromUtf8(other));
+    target.scratch = {scratch.recordsPath(), scratch.secondPath()};
+    try {
+        writeSegments(*table, plan, target, report.pieces,
+                      [this](double done) { return m_host.progress(done); });
+    } catch (const JobFailure& failure) {
+        // A stop asked for is no fault to look into: nothing of it is left behind.
+        if (failure.facts().kind == FailureKind::Cancelled)
+            scratch.remove();
+        throw;
+    }
 
     scratch.remove();
-}
-
-void SplitJob::finish(MessageKind kind, const char* message) {
-    m_host.showMessage(kind, message);
-    endProgram();
-}
-
-void SplitJob::endProgram() {
-    m_host.closeMainWindow();
-    m_host.endProgram();
 }
 
 }  // namespace tesmoro

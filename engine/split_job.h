@@ -1,14 +1,17 @@
-// The split job: settings checks, scratch files, reload into the entry table,
-// ordering, segment files, and the single failure path.
+// The split job as one function: the settings checks, the stages in order (scratch
+// files, reload into the entry table, ordering, the pieces), and the single failure
+// path. It takes a request and gives a report; what follows is the caller's choice.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
-#include "engine/entry_table.h"
+#include "engine/cut_plan.h"
 #include "engine/job_host.h"
+#include "engine/segment_writer.h"
 #include "engine/text_file.h"  // pathFromUtf8 for callers that hand over UTF-8 paths
 
 namespace tesmoro {
@@ -23,28 +26,79 @@ struct SplitSettings {
     std::string seconds = "0";
 };
 
-enum class JobOutcome {
-    Refused,    // a settings check failed; its warning was shown and nothing was touched
-    Completed,  // files written, scratch files deleted, completion shown, program ended
-    Failed,     // failure message shown, program ended; scratch and written files stay
+/// Where the pieces end.
+enum class CutSource {
+    Length,       // every length of the three boxes
+    Times,        // at each of the request's cut times
+    CueSheet,     // where the tracks of a CUE sheet start
+    AudioPieces,  // where each audio piece already made starts playing
+    Chapters,     // where the chapters of an audio or video file start
 };
 
-/// The message of the first settings check that fails, or empty when all pass.
-std::optional<std::string> checkSettings(const SplitSettings& settings);
+/// The encoding of the pieces; Same keeps the input's.
+enum class OutputEncoding { Same, Utf8, Utf8Bom, Gbk, Utf16Le, Utf16Be };
+
+/// How the pieces are made to play well; the defaults write what the table holds.
+struct PlayerChoices {
+    bool carryLine = false;    // repeat the line running across a cut at a piece's start
+    bool keepHeader = false;   // copy the input's [xx:text] header lines to every piece
+    bool applyOffset = false;  // shift every time by the input's [offset:]
+    OutputEncoding encoding = OutputEncoding::Same;
+};
+
+struct SplitRequest {
+    SplitSettings settings = {};
+    CutSource cutSource = CutSource::Length;
+    std::vector<std::int64_t> cutTimes = {};    // Times: hundredths, strictly rising, above 0
+    std::string cueSheet = {};                  // CueSheet: its path (UTF-8)
+    std::vector<std::string> audioPieces = {};  // AudioPieces: their paths, in playing order
+    std::string chaptersFile = {};              // Chapters: its path
+    std::string audioInput = {};                // not empty: cut this recording too
+    PlayerChoices player = {};
+    /// Every input of the run besides this one: no piece may replace any of them.
+    std::vector<std::string> protectedInputs = {};
+};
+
+enum class JobOutcome {
+    Refused,    // a settings check failed; its warning was shown and nothing was touched
+    Completed,  // files written, scratch files deleted, completion shown
+    Failed,     // failure message shown; scratch and written files stay
+    Cancelled,  // stopped at the host's word: finished pieces stay, scratch files are gone
+};
+
+/// A settings check that failed: the message shown and the reason under it.
+struct Refusal {
+    const char* message = nullptr;
+    RefusalReason reason = RefusalReason::InputName;
+};
+
+struct JobReport {
+    JobOutcome outcome = JobOutcome::Refused;
+    std::vector<WrittenPiece> pieces;     // in order, each once its file was complete
+    std::optional<FailureFacts> failure;  // for Failed and Cancelled
+    std::optional<Refusal> refusal;       // for Refused
+};
+
+/// Checks 1 to 3: the input's name, the prefix and the output folder.
+std::optional<Refusal> checkNames(const SplitSettings& settings);
+
+/// Checks 4 and 5: a length of no negative part, finite, of at least 2 minutes without
+/// hours (the seconds do not count), and of at least one hundredth.
+std::optional<Refusal> checkLength(const SegmentLength& length);
+
+/// The first of the five checks that fails, in order, or nothing when all pass.
+std::optional<Refusal> checkSettings(const SplitSettings& settings, const SegmentLength& length);
 
 class SplitJob {
 public:
     explicit SplitJob(JobHost& host) : m_host(host) {}
 
-    /// Runs the whole split on `table` and `segmentNumber` (the window's, kept in place).
-    /// Every outcome but Refused has asked the host to close the main window and end
-    /// the program before this returns.
-    JobOutcome run(const SplitSettings& settings, EntryTable& table, std::int16_t& segmentNumber);
+    /// Runs the whole split: checks the request (the length only when the pieces are
+    /// cut by length), writes the pieces, and shows the outcome through the host.
+    JobReport run(const SplitRequest& request);
 
 private:
-    void split(const SplitSettings& settings, EntryTable& table, std::int16_t& segmentNumber);
-    void finish(MessageKind kind, const char* message);
-    void endProgram();
+    void split(const SplitRequest& request, const SegmentLength& length, JobReport& report);
 
     JobHost& m_host;
 };

@@ -6,6 +6,8 @@
 #include <utility>
 
 #include "engine/entry_table.h"
+#include "engine/line_stream.h"
+#include "engine/numbers.h"
 
 namespace tesmoro {
 
@@ -113,7 +115,7 @@ void LineBytes::clear() {
 }
 
 TagReader::TagReader(TextFileWriter& scratch, TextEncoding encoding, std::string inputPath)
-    : m_scratch(scratch), m_encoding(encoding), m_inputPath(std::move(inputPath)) {}
+    : m_records(scratch), m_encoding(encoding), m_inputPath(std::move(inputPath)) {}
 
 void TagReader::fail(FailureKind kind) const {
     throw JobFailure({.kind = kind, .path = m_inputPath, .line = m_lineCount});
@@ -251,20 +253,18 @@ void TagReader::writeRecords(const TagLayout& layout, std::size_t textBegin, boo
         // The table holds 5000 entries: a record it cannot take is never written.
         if (m_origins.size() == EntryTable::kCapacity)
             fail(FailureKind::TooManyEntries);
-        if (layout.hoursAndMinutes) {
-            const double minutes = lenientNumber(tag.mid(1, 2)) * 60 + lenientNumber(tag.mid(4, 2));
-            m_scratch.writeLine(numberItem(minutes));
-        } else {
-            m_scratch.writeLine(tag.mid(1, layout.minutesLength));
-        }
-        m_scratch.writeLine(tag.mid(layout.secondsOffset, 2));
-        m_scratch.writeLine(layout.centisOffset == 0 ? std::string(layout.fixedCentis)
-                                                     : tag.mid(layout.centisOffset, 2));
+        const std::string minutes =
+            layout.hoursAndMinutes
+                ? numberItem(lenientNumber(tag.mid(1, 2)) * 60 + lenientNumber(tag.mid(4, 2)))
+                : tag.mid(1, layout.minutesLength);
+        m_records.writeTimes(minutes, tag.mid(layout.secondsOffset, 2),
+                             layout.centisOffset == 0 ? std::string(layout.fixedCentis)
+                                                      : tag.mid(layout.centisOffset, 2));
         if (!textKnown)
             fail(FailureKind::NoTextStart);
         m_line.forEachPart(textBegin, textEnd,
-                           [this](std::string_view part) { m_scratch.writeRaw(part); });
-        m_scratch.writeRaw(kLineEnd);
+                           [this](std::string_view part) { m_records.writeText(part); });
+        m_records.endRecord();
         m_origins.push_back({m_lineCount, textEnd - textBegin});
         if (!tag.offsetOf(layout.step, offset))
             return;

@@ -1,5 +1,5 @@
 // Turns the time tags at the start of each input line into entry records of the
-// scratch file: minutes, seconds, hundredths and lyric text, one line each.
+// scratch file (engine/scratch_record.h).
 #pragma once
 
 #include <cstddef>
@@ -9,18 +9,13 @@
 #include <vector>
 
 #include "engine/byte_source.h"
-#include "engine/text_conventions.h"
+#include "engine/characters.h"
+#include "engine/scratch_record.h"
 #include "engine/text_file.h"
 
 namespace tesmoro {
 
 struct TagLayout;
-
-/// Where a record of the scratch file came from.
-struct RecordOrigin {
-    std::size_t line = 0;        // 1-based input line
-    std::size_t textLength = 0;  // bytes of its lyric text line
-};
 
 /// The bytes of one input line, kept in fixed blocks: a line that grows never moves
 /// what it already holds, so a long line costs its own size and one block more.
@@ -99,7 +94,7 @@ private:
                       const class CharWindow& head);
     [[noreturn]] void fail(FailureKind kind) const;
 
-    TextFileWriter& m_scratch;
+    RecordWriter m_records;
     TextEncoding m_encoding;
     std::string m_inputPath;
     LineBytes m_line;

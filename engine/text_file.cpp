@@ -1,14 +1,15 @@
 #include "engine/text_file.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <system_error>
 #include <utility>
 
-#include "engine/text_conventions.h"
+#include "engine/file_open.h"
+#include "engine/line_stream.h"
 
 namespace tesmoro {
 
@@ -22,77 +23,24 @@ std::string utf8FromPath(const std::filesystem::path& path) {
     return std::string(text.begin(), text.end());
 }
 
-SpecialKind specialKindOf(unsigned mode) {
-    if (S_ISLNK(mode))
-        return SpecialKind::SymbolicLink;
-    if (S_ISFIFO(mode))
-        return SpecialKind::Fifo;
-    if (S_ISSOCK(mode))
-        return SpecialKind::Socket;
-    if (S_ISCHR(mode) || S_ISBLK(mode))
-        return SpecialKind::Device;
-    if (S_ISDIR(mode))
-        return SpecialKind::Folder;
-    return SpecialKind::None;
+void failWritesPastTheSizeLimit() {
+    ::signal(SIGXFSZ, SIG_IGN);
 }
 
 namespace {
 
 constexpr std::size_t kBufferSize = 64 * 1024;
 
-bool isFifoOrSocket(const struct stat& status) {
-    return S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode);
-}
-
-// Opens `path` for writing, created or truncated. O_NONBLOCK keeps a FIFO without a
-// reader from holding the split forever: the open then fails at once (ENXIO), as it
-// does for a socket, and the name's type tells the two cases from an ordinary refusal.
-int createForWriting(const std::filesystem::path& path) {
-    int descriptor = -1;
-    do {
-        descriptor =
-            ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
-    } while (descriptor < 0 && errno == EINTR);
-    if (descriptor < 0) {
-        const int error = errno;
-        struct stat status {};
-        if (::stat(path.c_str(), &status) == 0 && isFifoOrSocket(status))
-            throw JobFailure({.kind = FailureKind::SpecialFile,
-                              .path = path.string(),
-                              .special = specialKindOf(status.st_mode)});
-        throw JobFailure(
-            {.kind = FailureKind::CreateFile, .path = path.string(), .systemError = error});
-    }
-    struct stat status {};
-    if (::fstat(descriptor, &status) != 0) {
-        const int error = errno;
-        ::close(descriptor);
-        throw JobFailure(
-            {.kind = FailureKind::CreateFile, .path = path.string(), .systemError = error});
-    }
-    // A FIFO with a reader opens, but lyrics poured into a pipe are no file: refuse it
-    // before a byte is written.
-    if (isFifoOrSocket(status)) {
-        ::close(descriptor);
-        throw JobFailure({.kind = FailureKind::SpecialFile,
-                          .path = path.string(),
-                          .special = specialKindOf(status.st_mode)});
-    }
-    // Files and devices are written the ordinary, blocking way.
-    const int flags = ::fcntl(descriptor, F_GETFL);
-    if (flags < 0 || ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        const int error = errno;
-        ::close(descriptor);
-        throw JobFailure(
-            {.kind = FailureKind::CreateFile, .path = path.string(), .systemError = error});
-    }
-    return descriptor;
-}
-
 }  // namespace
 
 TextFileWriter::TextFileWriter(const std::filesystem::path& path)
-    : m_descriptor(createForWriting(path)), m_ownsDescriptor(true), m_path(path.string()) {
+    : m_descriptor(openChecked(path, O_WRONLY | O_CREAT | O_TRUNC,
+                               {.failed = FailureKind::CreateFile,
+                                .refused = FailureKind::SpecialFile,
+                                .takesDevices = true},
+                               path.string())),
+      m_ownsDescriptor(true),
+      m_path(path.string()) {
     m_buffer.reserve(kBufferSize);
 }
 

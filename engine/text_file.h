@@ -9,15 +9,17 @@
 
 namespace tesmoro {
 
-/// What a file mode (st_mode) says is at a name that is not a regular file.
-SpecialKind specialKindOf(unsigned mode);
-
 /// A path from UTF-8 text (the front ends hand over paths as UTF-8).
 std::filesystem::path pathFromUtf8(std::string_view text);
 
 /// The way back: a path as the UTF-8 text the front ends and the job work with. On
 /// POSIX the name's bytes pass unchanged, even those that are no UTF-8 (a GBK name).
 std::string utf8FromPath(const std::filesystem::path& path);
+
+/// Makes a write past the process's file-size limit (`ulimit -f`) fail with EFBIG, which
+/// a TextFileWriter reports as "File too large", where the system would otherwise end
+/// the program with SIGXFSZ and no word. Each program calls it once, first thing.
+void failWritesPastTheSizeLimit();
 
 /// A file written through a POSIX descriptor. Every write and the close are checked and
 /// throw JobFailure (WriteFile, with the path and the system's reason), so a full disk

@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/text_conventions.h"
+#include "engine/numbers.h"
 #include "fuzz/fuzz_check.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/characters.h"
 #include "engine/output_naming.h"
-#include "engine/text_conventions.h"
 #include "fuzz/fuzz_check.h"
 
 namespace {

@@ -13,8 +13,8 @@
 //   5    input file name (in the run folder; "song.lrc" when empty or unusable)
 //   6    options: byte 0 picks the output folder (kFolders), bit 0 of byte 1 spells
 //        the input path through "out/..", bit 1 of byte 1 moves the scratch files to
-//        a missing folder, and byte 2, when present, starts the file numbers at 32767
-//        less its low six bits instead of 1.
+//        a missing folder, and bit 0 of byte 2 cuts at the list of times that line 1
+//        gives (as --at reads it) instead of every length.
 #include <unistd.h>
 
 #include <algorithm>
@@ -35,13 +35,16 @@
 #include <system_error>
 #include <vector>
 
+#include "engine/byte_source.h"
+#include "engine/characters.h"
 #include "engine/entry_table.h"
 #include "engine/input_file.h"
+#include "engine/line_stream.h"
 #include "engine/messages.h"
+#include "engine/numbers.h"
 #include "engine/scratch_files.h"
 #include "engine/segment_writer.h"
 #include "engine/split_job.h"
-#include "engine/text_conventions.h"
 #include "fuzz/fuzz_check.h"
 #include "tests/support/recording_job_host.h"
 
@@ -53,7 +56,9 @@ using tesmoro::MessageKind;
 using tesmoro::SplitSettings;
 namespace messages = tesmoro::messages;
 
-// Output files a run may write, about; see boundFirstFileNumber().
+// Output files a run may write, about: runs that would write more (a tiny length
+// against a late tag, thousands of cuts) are passed over, as they would slow fuzzing
+// to a crawl; the writer's own tests reach the end of the file numbers.
 constexpr long kMaxFiles = 32;
 constexpr std::size_t kMaxNameBytes = 200;  // well below the 255 bytes of a file name
 
@@ -69,7 +74,7 @@ struct FuzzInput {
     std::size_t folder = 0;
     bool inputThroughSubfolder = false;
     bool scratchFolderMissing = false;
-    std::optional<std::int16_t> firstNumber;
+    std::vector<std::int64_t> cutTimes;  // not empty: cut at these times, not by length
 };
 
 // The next line of the header, without its line feed; empty once the data is used up.
@@ -120,8 +125,8 @@ FuzzInput parseInput(std::string_view data) {
     input.folder = option(0) % std::size(kFolders);
     input.inputThroughSubfolder = (option(1) & 1u) != 0;
     input.scratchFolderMissing = (option(1) & 2u) != 0;
-    if (options.size() > 2)
-        input.firstNumber = static_cast<std::int16_t>(32767 - (option(2) & 63u));
+    if ((option(2) & 1u) != 0)
+        input.cutTimes = tesmoro::readCutTimes(input.settings.hours).times;
     return input;
 }
 
@@ -172,47 +177,34 @@ double largestTagMinutes(std::string_view content) {
     return std::min(largest, 32767.0);
 }
 
-// Output files a run could need: the segment limit is stepped as the writer steps it
-// until it passes a tag at the largest minutes with 99 seconds. Stops counting past
-// kMaxFiles.
-long filesNeeded(const SplitSettings& settings, double largestMinutes) {
+// Output files a run could need: the limit is stepped as the writer steps it, in
+// hundredths, until it passes a tag at the largest minutes with 99 seconds. Stops
+// counting past kMaxFiles.
+long filesNeeded(const FuzzInput& input, double largestMinutes) {
+    if (!input.cutTimes.empty())
+        return static_cast<long>(input.cutTimes.size()) + 1;
+    const SplitSettings& settings = input.settings;
     const tesmoro::SegmentLength length =
-        tesmoro::segmentLength(settings.hours, settings.minutes, settings.seconds);
-    const double lengthMinutes = length.minutes;
-    const double lengthSeconds = length.seconds;
-    if (!std::isfinite(lengthMinutes) || !std::isfinite(lengthSeconds))
+        tesmoro::readSegmentLength(settings.hours, settings.minutes, settings.seconds);
+    if (!length.finite || length.hundredths <= 0)
         return 1;  // refused by the checks
-    double limitMinutes = lengthMinutes;
-    double limitSeconds = lengthSeconds;
+    const std::int64_t lengthMinutes = length.hundredths / 6000;
+    const std::int64_t lengthSeconds = length.hundredths % 6000;
+    std::int64_t limitMinutes = lengthMinutes;
+    std::int64_t limitSeconds = lengthSeconds;
+    const auto largest = static_cast<std::int64_t>(largestMinutes);
     long files = 1;
-    while (largestMinutes > limitMinutes || (largestMinutes == limitMinutes && limitSeconds < 99)) {
+    while (largest > limitMinutes || (largest == limitMinutes && limitSeconds < 9900)) {
         if (++files > kMaxFiles)
             break;
         limitSeconds += lengthSeconds;
-        if (limitSeconds > 60) {
-            limitSeconds -= 60;
+        if (limitSeconds > 6000) {
+            limitSeconds -= 6000;
             limitMinutes += 1;
         }
         limitMinutes += lengthMinutes;
     }
     return files;
-}
-
-// A small interval against a late tag (hours 0.0001, or minutes 2 and a tag at 9e3
-// minutes) makes the job write thousands of files, up to the 32767 the 16-bit file
-// number allows, which would slow fuzzing to a crawl. Such runs start their file
-// numbers close enough to 32767 that the number runs out after kMaxFiles files: the
-// same writer loop runs, and the job fails where the real one would after 32767 files
-// (or completes, when the estimate was too careful). Other runs start at 1, as the
-// window does.
-std::int16_t boundFirstFileNumber(const FuzzInput& input) {
-    const auto highest = static_cast<std::int16_t>(32767 - kMaxFiles + 1);
-    std::int16_t first = input.firstNumber.value_or(1);
-    if (first < highest &&
-        filesNeeded(input.settings, largestTagMinutes(input.content)) > kMaxFiles) {
-        first = highest;
-    }
-    return first;
 }
 
 std::string readBytes(const fs::path& path) {
@@ -239,8 +231,9 @@ std::map<std::string, std::string> snapshot(const fs::path& folder) {
 
 // The settings check that must refuse these settings, worked out from the rules:
 // input named ...lrc in any case, a prefix, a folder, no negative and no infinite
-// interval part, and not under two minutes when the hours are 0.
-std::optional<std::string> expectedRefusal(const SplitSettings& settings) {
+// interval part, and not under two minutes when the hours are 0; the interval counts
+// only when the pieces are cut by length.
+std::optional<std::string> expectedRefusal(const SplitSettings& settings, bool cutByTimes) {
     const std::string& path = settings.inputPath;
     std::string last = path.size() >= 3 ? path.substr(path.size() - 3) : "";
     for (char& c : last) {
@@ -253,6 +246,8 @@ std::optional<std::string> expectedRefusal(const SplitSettings& settings) {
         return messages::kBadPrefix;
     if (settings.outputFolder.empty())
         return messages::kBadOutputFolder;
+    if (cutByTimes)
+        return std::nullopt;
     const double hours = tesmoro::lenientNumber(settings.hours);
     const double minutes = tesmoro::lenientNumber(settings.minutes);
     const double seconds = tesmoro::lenientNumber(settings.seconds);
@@ -359,34 +354,29 @@ void runOnce(const FuzzInput& fuzz, const fs::path& run) {
     input.settings.outputFolder = folder == nullptr ? "" : runText + folder;
     const fs::path scratchFolder = input.scratchFolderMissing ? run / "noscratch" : run;
 
-    const std::int16_t first = boundFirstFileNumber(input);
-    std::int16_t segmentNumber = first;
-    // One table for all runs, emptied after each, as a fresh one would be: allocating
-    // its 5001 slots per run would take most of the run's time.
-    static tesmoro::EntryTable table;
-    struct EmptyAfterRun {
-        tesmoro::EntryTable& table;
-        ~EmptyAfterRun() {
-            for (std::size_t k = 1; k <= table.count; ++k) {
-                table.minutes[k] = 0;
-                table.seconds[k] = 0;
-                table.centis[k] = 0;
-                table.texts[k].clear();
-            }
-            table.count = 0;
-        }
-    } const emptyAfterRun{table};
+    if (filesNeeded(input, largestTagMinutes(input.content)) > kMaxFiles)
+        return;
     tesmoro::testing::RecordingJobHost host(scratchFolder);
     // What runOnce() just made, written out rather than read back, to keep runs fast.
     const std::map<std::string, std::string> before{
         {"file", ""}, {"out/", ""}, {input.inputName, input.content}};
 
-    const JobOutcome outcome = tesmoro::SplitJob(host).run(input.settings, table, segmentNumber);
+    tesmoro::SplitRequest request{.settings = input.settings};
+    if (!input.cutTimes.empty()) {
+        request.cutSource = tesmoro::CutSource::Times;
+        request.cutTimes = input.cutTimes;
+    }
+    const tesmoro::JobReport report = tesmoro::SplitJob(host).run(request);
+    const JobOutcome outcome = report.outcome;
+    std::size_t reportedLines = 0;
+    for (const auto& piece : report.pieces)
+        reportedLines += piece.lines;
     // For a look at what a seed does: TESMORO_FUZZ_VERBOSE=1 split_job_fuzz_replay FILE
     if (std::getenv("TESMORO_FUZZ_VERBOSE") != nullptr) {
         const char* outcomes[] = {"refused", "completed", "failed"};
-        std::fprintf(stderr, "  %s, %zu entries, files %d to %d\n",
-                     outcomes[static_cast<int>(outcome)], table.count, first, segmentNumber);
+        std::fprintf(stderr, "  %s, %zu lines, %zu files, %zu cuts\n",
+                     outcomes[static_cast<int>(outcome)], reportedLines, report.pieces.size(),
+                     input.cutTimes.size());
     }
 
     const std::map<std::string, std::string> after = snapshot(run);
@@ -398,7 +388,8 @@ void runOnce(const FuzzInput& fuzz, const fs::path& run) {
     }
     TESMORO_FUZZ_REQUIRE(after.at(input.inputName) == input.content);
 
-    const std::optional<std::string> refusal = expectedRefusal(input.settings);
+    const std::optional<std::string> refusal =
+        expectedRefusal(input.settings, !input.cutTimes.empty());
     TESMORO_FUZZ_REQUIRE((outcome == JobOutcome::Refused) == refusal.has_value());
     TESMORO_FUZZ_REQUIRE(host.messages.size() == 1);
     const auto& message = host.messages.front();
@@ -408,17 +399,18 @@ void runOnce(const FuzzInput& fuzz, const fs::path& run) {
         TESMORO_FUZZ_REQUIRE(message.text == *refusal);
         TESMORO_FUZZ_REQUIRE(host.events == std::vector<std::string>{"message"});
         TESMORO_FUZZ_REQUIRE(after == before);
-        TESMORO_FUZZ_REQUIRE(segmentNumber == first);
-        TESMORO_FUZZ_REQUIRE(table.count == 0);
+        TESMORO_FUZZ_REQUIRE(report.pieces.empty());
         return;
     }
 
-    const std::vector<std::string> ending{"message", "close", "end"};
-    TESMORO_FUZZ_REQUIRE(host.events == ending);
-    TESMORO_FUZZ_REQUIRE(segmentNumber >= first);
+    TESMORO_FUZZ_REQUIRE(host.events == std::vector<std::string>{"message"});
+    // The pieces the report lists, and on a failure the one being written.
     std::set<std::string> outputs;
-    for (int n = first; n <= segmentNumber; ++n)
+    const int last = static_cast<int>(report.pieces.size()) + (outcome == JobOutcome::Failed);
+    for (int n = 1; n <= last; ++n)
         outputs.insert(outputName(input, run, n));
+    for (std::size_t k = 0; k < report.pieces.size(); ++k)
+        TESMORO_FUZZ_REQUIRE(report.pieces[k].number == static_cast<std::int32_t>(k + 1));
     const std::string scratch = fs::path(tesmoro::kScratchName).generic_string();
     const std::string secondScratch = fs::path(tesmoro::kSecondScratchName).generic_string();
 
@@ -437,7 +429,10 @@ void runOnce(const FuzzInput& fuzz, const fs::path& run) {
     TESMORO_FUZZ_REQUIRE(outcome == JobOutcome::Completed);
     TESMORO_FUZZ_REQUIRE(message.kind == MessageKind::Information);
     TESMORO_FUZZ_REQUIRE(message.text == messages::kJobCompleted);
-    TESMORO_FUZZ_REQUIRE(table.count <= tesmoro::EntryTable::kCapacity);
+    TESMORO_FUZZ_REQUIRE(reportedLines <= tesmoro::EntryTable::kCapacity);
+    // A list of N cuts gives N + 1 pieces, the empty ones too.
+    if (!input.cutTimes.empty())
+        TESMORO_FUZZ_REQUIRE(report.pieces.size() == input.cutTimes.size() + 1);
     // Exactly the numbered files were added, scratch files included in "nothing else";
     // between them they hold one line per entry of the table.
     tesmoro::StringSource content(input.content);
@@ -449,7 +444,7 @@ void runOnce(const FuzzInput& fuzz, const fs::path& run) {
         lines += outputLines(found->second, encoding);
     }
     TESMORO_FUZZ_REQUIRE(after.size() == before.size() + outputs.size());
-    TESMORO_FUZZ_REQUIRE(lines == table.count);
+    TESMORO_FUZZ_REQUIRE(lines == reportedLines);
 }
 
 }  // namespace

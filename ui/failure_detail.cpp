@@ -159,4 +159,24 @@ QString describeFailure(const FailureFacts& facts) {
     return {};
 }
 
+QString describeRefusal(RefusalReason reason) {
+    switch (reason) {
+        case RefusalReason::InputName:
+            return QStringLiteral("输入文件名必须以“lrc”结尾");
+        case RefusalReason::EmptyPrefix:
+            return QStringLiteral("文件前缀为空");
+        case RefusalReason::EmptyFolder:
+            return QStringLiteral("输出路径为空");
+        case RefusalReason::NegativeLength:
+            return QStringLiteral("小时、分、秒都不能小于 0");
+        case RefusalReason::EndlessLength:
+            return QStringLiteral("时长超出了可以读取的数值范围");
+        case RefusalReason::MinutesTooFew:
+            return QStringLiteral("小时为 0 时，分钟至少为 2；秒数不计在内");
+        case RefusalReason::NoHundredth:
+            return QStringLiteral("时长不足百分之一秒");
+    }
+    return {};
+}
+
 }  // namespace tesmoro::ui

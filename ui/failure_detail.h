@@ -5,12 +5,16 @@
 #include <QString>
 
 #include "engine/job_failure.h"
+#include "engine/job_host.h"
 
 namespace tesmoro::ui {
 
 /// Says what failed and where: the path as used and the system's reason for a file
 /// operation, the input path, line and fault for a bad input line.
 QString describeFailure(const FailureFacts& facts);
+
+/// Says why a settings check refused the split.
+QString describeRefusal(RefusalReason reason);
 
 /// The system's reason for `systemError` (an errno value): the common ones in our own
 /// Chinese, the rest in the system's words; empty for 0.

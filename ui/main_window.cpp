@@ -306,8 +306,13 @@ void MainWindow::startSplit() {
         m_txtNamePrefix->text().toStdString(), m_txtHour->text().toStdString(),
         m_txtMin->text().toStdString(),        m_txtSec->text().toStdString()};
     WindowJobHost host(m_platform, *this, m_scratchDirectory);
-    SplitJob job(host);
-    job.run(settings, m_entries, m_segmentNumber);
+    const JobReport report = SplitJob(host).run(SplitRequest{.settings = settings});
+    // A completed split ends the program; after a refusal or a failure every box stays
+    // as it was, so the user can correct it and split again.
+    if (report.outcome == JobOutcome::Completed) {
+        close();
+        m_platform.quit();
+    }
 }
 
 // One About window at a time, owned by no window, so that it can outlive this one.

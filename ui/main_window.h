@@ -5,11 +5,8 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QWidget>
-#include <cstdint>
 #include <filesystem>
 #include <functional>
-
-#include "engine/entry_table.h"
 
 class QLabel;
 class QLineEdit;
@@ -30,9 +27,6 @@ public:
                QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    /// Number of the output file a split would write next: 1 until a split starts.
-    std::int16_t segmentNumber() const { return m_segmentNumber; }
-
 protected:
     void paintEvent(QPaintEvent* event) override;
 
@@ -49,10 +43,6 @@ private:
     Platform& m_platform;
     std::function<std::filesystem::path()> m_scratchDirectory;
     QPixmap m_background;
-
-    // The split's state lives as long as the window; the job works on it in place.
-    EntryTable m_entries;
-    std::int16_t m_segmentNumber = 1;
 
     QLineEdit* m_text1 = nullptr;
     QPushButton* m_cmdFile1 = nullptr;

@@ -24,13 +24,9 @@ void WindowJobHost::showFailure(const std::string& text, const FailureFacts& fac
                            describeFailure(facts));
 }
 
-// The window deletes itself later, once the job's click handler has returned.
-void WindowJobHost::closeMainWindow() {
-    m_mainWindow.close();
-}
-
-void WindowJobHost::endProgram() {
-    m_platform.quit();
+void WindowJobHost::showRefusal(const std::string& text, RefusalReason reason) {
+    m_platform.showMessage(&m_mainWindow, MessageKind::Warning, QString::fromStdString(text),
+                           describeRefusal(reason));
 }
 
 std::filesystem::path WindowJobHost::scratchDirectory() const {

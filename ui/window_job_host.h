@@ -1,5 +1,5 @@
 // The split job's view of the main window: its messages go to the platform's message
-// box, and closing and ending act on the window and the program.
+// box, over the window.
 #pragma once
 
 #include <filesystem>
@@ -21,9 +21,8 @@ public:
                   std::function<std::filesystem::path()> scratchDirectory);
 
     void showMessage(MessageKind kind, const std::string& text) override;
+    void showRefusal(const std::string& text, RefusalReason reason) override;
     void showFailure(const std::string& text, const FailureFacts& facts) override;
-    void closeMainWindow() override;
-    void endProgram() override;
     std::filesystem::path scratchDirectory() const override;
 
 private:

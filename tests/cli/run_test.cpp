@@ -119,6 +119,114 @@ TEST_F(RunTest, CompletedSplitReportsOnStandardOutput) {
     EXPECT_EQ(m_scratchAsked, 1);
 }
 
+TEST_F(RunTest, CutsAtListedTimesAndAtTheTracksOfACueSheet) {
+    writeFile(input(), "[00:05.00]a\r\n[29:41.80]b\r\n[61:00.00]c\r\n");
+    writeFile(work() / "album.cue",
+              "\xEF\xBB\xBF"
+              "FILE \"album.mp3\" MP3\r\n"
+              "  TRACK 01 AUDIO\r\n    INDEX 01 00:00:00\r\n"
+              "  TRACK 02 AUDIO\r\n    INDEX 00 29:40:00\r\n    INDEX 01 29:41:45\r\n"
+              "  TRACK 03 AUDIO\r\n    INDEX 01 60:13:15\r\n");
+    // 45 frames of 1/75 s are 0.6 s, 15 frames 0.2 s.
+    for (const auto& cut : {std::vector<std::string>{"--at", "29:41.6,1:00:13.2"},
+                            std::vector<std::string>{"--cue", (work() / "album.cue").string()}}) {
+        SCOPED_TRACE(cut.front());
+        std::vector<std::string> args = {"-o", outArg(), "-p", "p"};
+        args.insert(args.end(), cut.begin(), cut.end());
+        args.push_back(input().string());
+        ASSERT_EQ(runWith(args), ExitCode::Completed) << m_err.str();
+        EXPECT_EQ(readFile(outFolder() / "p1.lrc"), "[00:05.00]a\r\n");
+        EXPECT_EQ(readFile(outFolder() / "p2.lrc"), "[00:00.20]b\r\n");
+        EXPECT_EQ(readFile(outFolder() / "p3.lrc"), "[00:46.80]c\r\n");
+        EXPECT_EQ(fileNames(outFolder()).size(), 3u);
+    }
+}
+
+TEST_F(RunTest, RefusesCueSheetsThatGiveNoCuts) {
+    struct Case {
+        const char* name;
+        const char* sheet;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"two files",
+         "FILE \"a.wav\" WAVE\n TRACK 01 AUDIO\n  INDEX 01 00:00:00\n"
+         "FILE \"b.wav\" WAVE\n TRACK 02 AUDIO\n  INDEX 01 00:00:00\n",
+         "line 4: the sheet names more than one FILE"},
+        {"one track", "FILE \"a.wav\" WAVE\n TRACK 01 AUDIO\n  INDEX 01 00:00:00\n",
+         ": the sheet has fewer than two tracks"},
+        {"a track without its start",
+         "FILE \"a.wav\" WAVE\n TRACK 01 AUDIO\n  INDEX 01 00:00:00\n TRACK 02 AUDIO\n",
+         "line 4: track without INDEX 01"},
+        {"frames beyond 74",
+         "FILE \"a.wav\" WAVE\n TRACK 01 AUDIO\n  INDEX 01 00:00:00\n TRACK 02 AUDIO\n"
+         "  INDEX 01 01:00:75\n",
+         "line 5: INDEX time '01:00:75' does not read as mm:ss:ff"},
+        {"tracks out of order",
+         "FILE \"a.wav\" WAVE\n TRACK 01 AUDIO\n  INDEX 01 00:00:00\n TRACK 02 AUDIO\n"
+         "  INDEX 01 05:00:00\n TRACK 03 AUDIO\n  INDEX 01 04:00:00\n",
+         "line 7: track 3 does not start after the track before it"},
+        {"no sheet at all", nullptr, ": No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path sheet = work() / "bad.cue";
+        fs::remove(sheet);
+        if (c.sheet != nullptr)
+            writeFile(sheet, c.sheet);
+        EXPECT_EQ(runWith({"--cue", sheet.string(), "-o", outArg(), input().string()}),
+                  ExitCode::BadCommandLine);
+        const std::string expected = "tesmoro-split: --cue '" + sheet.string() + "'";
+        EXPECT_TRUE(m_err.str().starts_with(expected)) << m_err.str();
+        EXPECT_TRUE(m_err.str().ends_with(std::string(c.error) + "\n")) << m_err.str();
+        EXPECT_EQ(m_scratchAsked, 0);
+        EXPECT_EQ(fileNames(outFolder()), std::set<std::string>{});
+    }
+}
+
+// Each input splits beside itself; one that fails or is refused does not stop the
+// others, and the exit status is the worst of theirs.
+TEST_F(RunTest, SplitsSeveralInputsInTurn) {
+    fs::create_directory(work() / "b");
+    writeFile(work() / "b" / "other.lrc", "[00:01.00]x\r\n");
+    const std::string missing = (work() / "missing.lrc").string();
+    const std::string notes = (work() / "notes.txt").string();
+
+    EXPECT_EQ(runWith({"-M", "2", "-v", input().string(), missing,
+                       (work() / "b" / "other.lrc").string(), notes}),
+              ExitCode::SettingRefused);
+
+    EXPECT_EQ(m_out.str(), input().string() + ": " + messages::kJobCompleted + "\n" +
+                               (work() / "b" / "other.lrc").string() + ": " +
+                               messages::kJobCompleted + "\n");
+    EXPECT_EQ(fileNames(work()), (std::set<std::string>{"song.lrc", "song1.lrc", "song2.lrc"}));
+    EXPECT_EQ(fileNames(work() / "b"), (std::set<std::string>{"other.lrc", "other1.lrc"}));
+    const std::string err = m_err.str();
+    EXPECT_NE(err.find("tesmoro-split: wrote '" + (work() / "song1.lrc").string() + "', 1 line\n"),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find(missing + ": " + messages::kJobFailed + "\ntesmoro-split: cannot open '" +
+                       missing + "': No such file or directory\n"),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find(notes + ": " + messages::kBadInputFile + "\n"), std::string::npos) << err;
+
+    // Without a refusal, a failure alone gives 1.
+    EXPECT_EQ(runWith({"-M", "2", input().string(), missing}), ExitCode::JobFailed);
+}
+
+// No piece of one input may replace another input of the same run.
+TEST_F(RunTest, NoPieceReplacesAnotherInput) {
+    writeFile(work() / "song2.lrc", "[00:01.00]second input\r\n");
+    EXPECT_EQ(runWith({"-M", "2", input().string(), (work() / "song2.lrc").string()}),
+              ExitCode::JobFailed);
+    EXPECT_EQ(readFile(work() / "song2.lrc"), "[00:01.00]second input\r\n");
+    EXPECT_NE(m_err.str().find("cannot create '" + (work() / "song2.lrc").string() +
+                               "': it is the input file"),
+              std::string::npos)
+        << m_err.str();
+}
+
 struct DerivedCase {
     const char* name;
     std::vector<std::string> options;
@@ -191,27 +299,52 @@ struct RefusalCase {
     const char* name;
     std::vector<std::string> args;  // "IN" stands for the input file, "OUT" for out/
     const char* message;
+    const char* detail;  // the second line, after "tesmoro-split: "
 };
+
+constexpr const char* kNotLrc = "the input file's name must end in \"lrc\"";
+constexpr const char* kNoPrefix = "the name prefix is empty";
+constexpr const char* kNoFolder = "the output folder is empty";
+constexpr const char* kNegative = "hours, minutes and seconds must not be below 0";
+constexpr const char* kEndless = "the length is beyond every number that can be read";
+constexpr const char* kFewMinutes =
+    "without hours the minutes must be at least 2; seconds do not count";
 
 TEST_F(RunTest, RefusedSettingsReportTheCheckOnStandardErrorAndTouchNothing) {
     const RefusalCase cases[] = {
-        {"input not named .lrc", {"-o", "OUT", "-p", "p", "/x/notes.txt"}, messages::kBadInputFile},
-        {"empty input", {"-o", "OUT", "-p", "p", ""}, messages::kBadInputFile},
-        {"empty prefix given", {"-o", "OUT", "-p", "", "IN"}, messages::kBadPrefix},
-        {"empty folder given", {"-o", "", "-p", "p", "IN"}, messages::kBadOutputFolder},
-        {"nothing derived from a name without a dot", {"/x/lrc"}, messages::kBadPrefix},
-        {"nothing derived, prefix given", {"-p", "p", "/x/lrc"}, messages::kBadOutputFolder},
-        {"an empty prefix derived from .lrc", {"/x/.lrc"}, messages::kBadPrefix},
-        {"negative hours", {"-H", "-1", "IN"}, messages::kBadInterval},
-        {"negative seconds", {"-S", "-0.5", "IN"}, messages::kBadInterval},
-        {"infinite minutes", {"-M", "1e999", "IN"}, messages::kBadInterval},
-        {"hours whose minutes overflow", {"-H", "1e308", "IN"}, messages::kBadInterval},
-        {"under 2 minutes", {"-M", "1", "-S", "59", "IN"}, messages::kIntervalTooShort},
-        {"hours that read as 0", {"-H", "abc", "-M", "1.9", "IN"}, messages::kIntervalTooShort},
-        {"seconds do not count", {"-M", "0", "-S", "300", "IN"}, messages::kIntervalTooShort},
+        {"input not named .lrc",
+         {"-o", "OUT", "-p", "p", "/x/notes.txt"},
+         messages::kBadInputFile,
+         kNotLrc},
+        {"empty input", {"-o", "OUT", "-p", "p", ""}, messages::kBadInputFile, kNotLrc},
+        {"empty prefix given", {"-o", "OUT", "-p", "", "IN"}, messages::kBadPrefix, kNoPrefix},
+        {"empty folder given", {"-o", "", "-p", "p", "IN"}, messages::kBadOutputFolder, kNoFolder},
+        {"nothing derived from a name without a dot", {"/x/lrc"}, messages::kBadPrefix, kNoPrefix},
+        {"nothing derived, prefix given",
+         {"-p", "p", "/x/lrc"},
+         messages::kBadOutputFolder,
+         kNoFolder},
+        {"an empty prefix derived from .lrc", {"/x/.lrc"}, messages::kBadPrefix, kNoPrefix},
+        {"negative hours", {"-H", "-1", "IN"}, messages::kBadInterval, kNegative},
+        {"negative seconds", {"-S", "-0.5", "IN"}, messages::kBadInterval, kNegative},
+        {"infinite minutes", {"-M", "1e999", "IN"}, messages::kBadInterval, kEndless},
+        {"hours whose minutes overflow", {"-H", "1e308", "IN"}, messages::kBadInterval, kEndless},
+        {"under 2 minutes",
+         {"-M", "1", "-S", "59", "IN"},
+         messages::kIntervalTooShort,
+         kFewMinutes},
+        {"hours that read as 0",
+         {"-H", "abc", "-M", "1.9", "IN"},
+         messages::kIntervalTooShort,
+         kFewMinutes},
+        {"seconds do not count",
+         {"-M", "0", "-S", "300", "IN"},
+         messages::kIntervalTooShort,
+         kFewMinutes},
         {"the first failing check speaks",
          {"-o", "", "-p", "", "-H", "-1", "/x/a.txt"},
-         messages::kBadInputFile},
+         messages::kBadInputFile,
+         kNotLrc},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -222,7 +355,8 @@ TEST_F(RunTest, RefusedSettingsReportTheCheckOnStandardErrorAndTouchNothing) {
         m_scratchAsked = 0;
         EXPECT_EQ(runWith(args), ExitCode::SettingRefused);
         EXPECT_EQ(m_out.str(), "");
-        EXPECT_EQ(m_err.str(), std::string(c.message) + "\n");
+        EXPECT_EQ(m_err.str(),
+                  std::string(c.message) + "\ntesmoro-split: " + std::string(c.detail) + "\n");
         EXPECT_EQ(m_scratchAsked, 0);
         EXPECT_EQ(fileNames(outFolder()), std::set<std::string>{});
         EXPECT_EQ(fileNames(work()), std::set<std::string>{"song.lrc"});
@@ -265,7 +399,7 @@ TEST_F(RunTest, HelpAndVersionGoToStandardOutput) {
 
 TEST_F(RunTest, BadCommandLinesExplainOnStandardError) {
     const std::vector<std::string> cases[] = {
-        {}, {"-x", "a.lrc"}, {"a.lrc", "b.lrc"}, {"a.lrc", "-M"}, {"--frobnicate"},
+        {}, {"-x", "a.lrc"}, {"-p", "p", "a.lrc", "b.lrc"}, {"a.lrc", "-M"}, {"--frobnicate"},
     };
     for (const auto& args : cases) {
         SCOPED_TRACE(::testing::PrintToString(args));

@@ -1,6 +1,7 @@
 // End-to-end tests of the real tesmoro-split program. Each test copies the program into
 // its own temporary folder, so its scratch files land there and tests can run in
 // parallel without meeting each other's lrccon.tmp.
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -174,7 +175,9 @@ TEST_F(SplitBinary, RefusedSettingsExitWithTwoAndCreateNothing) {
         const ProcessResult result = split(args);
         EXPECT_EQ(result.exitCode, 2);
         EXPECT_EQ(result.out, "");
-        EXPECT_EQ(result.err, line(c.message));
+        // The message, then one line that says why.
+        EXPECT_TRUE(result.err.starts_with(line(c.message) + "tesmoro-split: ")) << result.err;
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 2);
         EXPECT_EQ(fileNames(out()), kNoNames);
         EXPECT_EQ(fileNames(work()), std::set<std::string>{"song.lrc"});
         EXPECT_EQ(scratchNames(), kNoNames);
@@ -229,7 +232,8 @@ struct CommandLineCase {
 TEST_F(SplitBinary, BadCommandLinesExitWith64AndShowTheUsage) {
     const CommandLineCase cases[] = {
         {"no INPUT", {}},
-        {"two INPUTs", {"a.lrc", "b.lrc"}},
+        {"a prefix for two INPUTs", {"-p", "p", "a.lrc", "b.lrc"}},
+        {"a length with --at", {"-M", "5", "--at", "30:00", "a.lrc"}},
         {"unknown option", {"-x", "a.lrc"}},
         {"unknown long option", {"--bogus", "a.lrc"}},
         {"missing value", {"a.lrc", "-o"}},

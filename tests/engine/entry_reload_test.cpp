@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/text_conventions.h"
+#include "engine/byte_source.h"
 
 namespace tesmoro {
 namespace {

@@ -1,14 +1,17 @@
 #include "engine/scratch_files.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/support/byte_files.h"
 #include "tests/support/file_locks.h"
@@ -88,10 +91,81 @@ TEST(ScratchLocation, FallsBackToTheProgramFolderWithoutAHome) {
 }
 
 TEST(ScratchLocation, TellsWhereTheExecutableIs) {
-    const auto folder = executableDirectory(nullptr);
-    EXPECT_TRUE(fs::exists(folder / "tesmoro_engine_tests"));
-    EXPECT_TRUE(mayWriteTo(folder));
-    EXPECT_FALSE(mayWriteTo(folder / "no such folder"));
+    const auto folder = executableDirectory();
+    ASSERT_TRUE(folder.has_value());
+    EXPECT_TRUE(fs::exists(*folder / "tesmoro_engine_tests"));
+    EXPECT_TRUE(mayWriteTo(*folder));
+    EXPECT_FALSE(mayWriteTo(*folder / "no such folder"));
+}
+
+// Without /proc the system cannot say where the program lives. The scratch files then
+// go to the user's cache folder, and never to the current folder, which is the one a
+// guess from the command's name would give.
+TEST(ScratchLocation, UsesTheCacheFolderWhenTheProgramFolderIsUnknown) {
+    TempFolder folder;
+    fs::create_symlink("/opt/tesmoro/tesmoro-split", folder / "exe");
+    fs::create_symlink("tesmoro-split", folder / "relative exe");
+    EXPECT_EQ(executableDirectory(folder / "exe"), fs::path("/opt/tesmoro"));
+    EXPECT_EQ(executableDirectory(folder / "relative exe"), std::nullopt);
+    EXPECT_EQ(executableDirectory(folder / "no proc" / "self" / "exe"), std::nullopt);
+
+    // Every folder would do, the current one too: none is asked about.
+    std::vector<fs::path> asked;
+    const auto mayWriteAll = [&asked](const fs::path& at) {
+        asked.push_back(at);
+        return true;
+    };
+    const fs::path home = folder / "home";
+    fs::create_directory(home);
+    const auto chosen = chooseScratchDirectory(
+        executableDirectory(folder / "no proc" / "self" / "exe"), mayWriteAll, {"", home.string()});
+    EXPECT_EQ(chosen, home / ".cache" / "tesmoro");
+    EXPECT_TRUE(fs::is_directory(chosen));
+    EXPECT_TRUE(asked.empty());
+}
+
+TEST(ScratchLocation, NeverFallsBackToTheCurrentFolder) {
+    struct Case {
+        const char* name;
+        std::optional<fs::path> program;
+        std::string home;  // under the temporary folder when it starts with "~/"
+        fs::path expected;
+    };
+    const Case cases[] = {
+        // The cache folder cannot be made (the home is a file): named all the same, so
+        // the split fails there in the ordinary way.
+        {"unknown program folder, no cache folder", std::nullopt, "~/file",
+         "~/file/.cache/tesmoro"},
+        {"unwritable program folder, no cache folder", "/usr/bin", "~/file", "/usr/bin"},
+        {"unknown program folder, no home", std::nullopt, "", "/nonexistent"},
+        {"unknown program folder, a relative home", std::nullopt, "home", "/nonexistent"},
+        {"unwritable program folder, a relative home", "/usr/bin", "home", "/usr/bin"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        writeFile(folder / "file", "not a folder");
+        const auto underTemp = [&folder](const std::string& text) {
+            return text.starts_with("~/") ? (folder.path() / text.substr(2)).string() : text;
+        };
+        const fs::path chosen =
+            chooseScratchDirectory(c.program, kMayNotWrite, {"", underTemp(c.home)});
+        EXPECT_EQ(chosen, fs::path(underTemp(c.expected.string())));
+        EXPECT_TRUE(chosen.is_absolute());
+        EXPECT_FALSE(fs::exists("home"));
+    }
+}
+
+TEST(ScratchLocation, FindsTheHomeWithoutItsVariable) {
+    const char* saved = std::getenv("HOME");
+    const std::string home = saved == nullptr ? "" : saved;
+    ::unsetenv("HOME");
+    const std::string found = ScratchEnvironment::fromProcess().home;
+    if (saved != nullptr)
+        ::setenv("HOME", home.c_str(), 1);
+    const passwd* entry = ::getpwuid(::getuid());
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(found, entry->pw_dir);
 }
 
 TEST(ScratchPath, AddsOneSeparatorUnlessTheFolderEndsInOne) {
@@ -168,11 +242,15 @@ struct PlantedCase {
     const char* scratchName;
     std::function<void(const fs::path& at, const fs::path& target)> plant;
     FailureKind kind;
+    SpecialKind special;  // what a refusal says is at the name
 };
 
 TEST_F(ScratchFilesTest, RefusesAnythingButARegularFileAtAScratchName) {
     const auto link = [](const fs::path& at, const fs::path& target) {
         fs::create_symlink(target, at);
+    };
+    const auto linkToDevice = [](const fs::path& at, const fs::path&) {
+        fs::create_symlink("/dev/null", at);
     };
     const auto fifo = [](const fs::path& at, const fs::path&) {
         ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0);
@@ -180,13 +258,18 @@ TEST_F(ScratchFilesTest, RefusesAnythingButARegularFileAtAScratchName) {
     const auto socket = [](const fs::path& at, const fs::path&) { makeSocket(at); };
     const auto directory = [](const fs::path& at, const fs::path&) { fs::create_directory(at); };
     const PlantedCase cases[] = {
-        {"link to a file", kScratchName, link, FailureKind::SpecialFile},
-        {"link to a file, second name", kSecondScratchName, link, FailureKind::SpecialFile},
-        {"FIFO", kScratchName, fifo, FailureKind::SpecialFile},
-        {"FIFO, second name", kSecondScratchName, fifo, FailureKind::SpecialFile},
-        {"socket", kScratchName, socket, FailureKind::SpecialFile},
-        {"socket, second name", kSecondScratchName, socket, FailureKind::SpecialFile},
-        {"folder", kScratchName, directory, FailureKind::CreateFile},
+        {"link to a file", kScratchName, link, FailureKind::SpecialFile, SpecialKind::SymbolicLink},
+        {"link to a file, second name", kSecondScratchName, link, FailureKind::SpecialFile,
+         SpecialKind::SymbolicLink},
+        {"link to a device", kScratchName, linkToDevice, FailureKind::SpecialFile,
+         SpecialKind::SymbolicLink},
+        {"FIFO", kScratchName, fifo, FailureKind::SpecialFile, SpecialKind::Fifo},
+        {"FIFO, second name", kSecondScratchName, fifo, FailureKind::SpecialFile,
+         SpecialKind::Fifo},
+        {"socket", kScratchName, socket, FailureKind::SpecialFile, SpecialKind::Socket},
+        {"socket, second name", kSecondScratchName, socket, FailureKind::SpecialFile,
+         SpecialKind::Socket},
+        {"folder", kScratchName, directory, FailureKind::CreateFile, SpecialKind::None},
     };
     for (const PlantedCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -198,6 +281,7 @@ TEST_F(ScratchFilesTest, RefusesAnythingButARegularFileAtAScratchName) {
 
         ASSERT_TRUE(facts.has_value());
         EXPECT_EQ(facts->kind, c.kind);
+        EXPECT_EQ(facts->special, c.special);
         EXPECT_EQ(facts->path, (folder / c.scratchName).string());
         EXPECT_EQ(readFile(folder / "target"), "precious");
     }
@@ -208,6 +292,7 @@ TEST_F(ScratchFilesTest, NeverCreatesTheTargetOfADanglingLink) {
     const auto facts = failureOf([&] { ScratchFiles scratch(m_folder.path(), input()); });
     ASSERT_TRUE(facts.has_value());
     EXPECT_EQ(facts->kind, FailureKind::SpecialFile);
+    EXPECT_EQ(facts->special, SpecialKind::SymbolicLink);
     EXPECT_FALSE(fs::exists(m_folder / "made"));
 }
 

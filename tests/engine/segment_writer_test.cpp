@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <tuple>
 #include <utility>
 #include <vector>
 
+#include "engine/job_failure.h"
 #include "tests/support/byte_files.h"
 #include "tests/support/same_bytes.h"
 #include "tests/support/temp_folder.h"
@@ -31,9 +33,14 @@ struct Interval {
     std::string seconds;
 };
 
+CutPlan planOf(const Interval& interval) {
+    return CutPlan::fixedLength(
+        readSegmentLength(interval.hours, interval.minutes, interval.seconds).hundredths);
+}
+
 // Writes `entries` (already in time order) with prefix "p" and returns the content of
 // p1.lrc, p2.lrc, ... for as many files as exist.
-std::vector<std::string> split(const std::vector<Entry>& entries, const Interval& interval) {
+std::vector<std::string> split(const std::vector<Entry>& entries, const CutPlan& plan) {
     TempFolder folder;
     auto table = std::make_unique<EntryTable>();
     for (std::size_t k = 0; k < entries.size(); ++k) {
@@ -43,17 +50,24 @@ std::vector<std::string> split(const std::vector<Entry>& entries, const Interval
         table->texts[k + 1] = entries[k].text;
     }
     table->count = entries.size();
-    std::int16_t segmentNumber = 1;
-    const SegmentTarget target{folder.folderText(), "p", TextEncoding::Gbk, folder / "in.lrc"};
-    writeSegments(*table, segmentLength(interval.hours, interval.minutes, interval.seconds), target,
-                  segmentNumber);
+    const SegmentTarget target{folder.folderText(), "p", TextEncoding::Gbk, {folder / "in.lrc"}};
+    std::vector<WrittenPiece> written;
+    writeSegments(*table, plan, target, written);
 
     std::vector<std::string> files;
     for (int n = 1; std::filesystem::exists(folder / ("p" + std::to_string(n) + ".lrc")); ++n) {
         files.push_back(readFile(folder / ("p" + std::to_string(n) + ".lrc")));
     }
-    EXPECT_EQ(static_cast<std::size_t>(segmentNumber), files.size());
+    EXPECT_EQ(written.size(), files.size());
+    for (std::size_t k = 0; k < written.size(); ++k) {
+        EXPECT_EQ(written[k].number, static_cast<std::int32_t>(k + 1));
+        EXPECT_EQ(written[k].path, folder / ("p" + std::to_string(k + 1) + ".lrc"));
+    }
     return files;
+}
+
+std::vector<std::string> split(const std::vector<Entry>& entries, const Interval& interval) {
+    return split(entries, planOf(interval));
 }
 
 TEST(SegmentWriter, CutsAtTheRunningLimit) {
@@ -113,40 +127,175 @@ TEST(SegmentWriter, CutsAtTheRunningLimit) {
     }
 }
 
-TEST(SegmentLength, CutsTheTotalIntoWholeMinutesAndSecondsBelowSixty) {
+TEST(SegmentLength, IsTheTotalInWholeHundredthsRoundedHalfUp) {
     struct Case {
         const char* name;
         Interval interval;
-        double minutes;
-        double seconds;
+        std::int64_t hundredths;
     };
     const Case cases[] = {
-        {"whole minutes and seconds stay as typed", {"0", "2", "30"}, 2, 30},
-        {"hours fold into minutes", {"1", "2", "59"}, 62, 59},
-        {"fractional minutes", {"0", "2.5", "0"}, 2, 30},
-        {"90 seconds carry a minute", {"0", "2", "90"}, 3, 30},
-        {"60 seconds carry a minute", {"0", "2", "60"}, 3, 0},
-        {"fractional hours", {"0.05", "0", "0"}, 3, 0},
-        {"rounded to the nearest hundredth, half up", {"0", "2", "0.125"}, 2, 0.13},
-        {"just below a whole minute rounds up to it", {"0", "2", "59.999"}, 3, 0},
-        {"tiny hours keep their hundredths", {"0.0001", "0", "0"}, 0, 0.36},
-        // Beyond 10^12 seconds the parts stay as read.
-        {"huge hours", {"1e9", "0", "0"}, 6e10, 0},
-        {"huge seconds", {"0", "2", "1e12"}, 2, 1e12},
+        {"whole minutes and seconds", {"0", "2", "30"}, 15000},
+        {"hours fold into minutes", {"1", "2", "59"}, 377900},
+        {"fractional minutes", {"0", "2.5", "0"}, 15000},
+        {"90 seconds carry a minute", {"0", "2", "90"}, 21000},
+        {"fractional hours", {"0.05", "0", "0"}, 18000},
+        {"rounded to the nearest hundredth, half up", {"0", "2", "0.125"}, 12013},
+        {"just below a whole minute rounds up to it", {"0", "2", "59.999"}, 18000},
+        {"one hundredth", {"0", "2", "0.01"}, 12001},
+        {"tiny hours keep their hundredths", {"0.0001", "0", "0"}, 36},
+        {"long seconds stay exact", {"0", "0", "1e9"}, 100'000'000'000},
+        {"beyond every tag, in seconds", {"0", "0", "1e16"}, kEndlessLength},
+        {"beyond every tag", {"1e15", "0", "0"}, kEndlessLength},
+        {"far beyond every tag", {"0", "0", "1e20"}, kEndlessLength},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const SegmentLength length =
-            segmentLength(c.interval.hours, c.interval.minutes, c.interval.seconds);
-        EXPECT_EQ(length.minutes, c.minutes);
-        EXPECT_DOUBLE_EQ(length.seconds, c.seconds);
+            readSegmentLength(c.interval.hours, c.interval.minutes, c.interval.seconds);
+        EXPECT_TRUE(length.finite);
+        EXPECT_EQ(length.hundredths, c.hundredths);
+    }
+    EXPECT_FALSE(readSegmentLength("1e999", "0", "0").finite);
+    EXPECT_FALSE(readSegmentLength("1e306", "0", "0").finite);
+}
+
+// Lengths with hundredths, and lengths so large that no tag reaches them, keep every
+// limit exact: nothing drifts however many pieces there are.
+TEST(SegmentWriter, CutsAtExactHundredths) {
+    struct Case {
+        const char* name;
+        Interval interval;
+        std::vector<Entry> entries;
+        std::vector<std::string> files;
+    };
+    const std::vector<Entry> ab = {{0, 30, 0, "a"}, {2, 30, 0, "b"}};
+    const std::vector<Entry> everyTag = {{0, 30, 0, "a"}, {5, 0, 0, "e"}, {32767, 59, 99, "z"}};
+    const std::vector<std::string> asTheyAre = {"[00:30.00]a\r\n[05:00.00]e\r\n[32767:59.99]z\r\n"};
+    std::vector<std::string> tenFiles(9, "");
+    tenFiles.push_back("[02:00.60]d\r\n");
+    const Case cases[] = {
+        {"-M 2 -S 0.01", {"0", "2", "0.01"}, ab, {"[00:30.00]a\r\n", "[00:29.99]b\r\n"}},
+        {"-M 2.01", {"0", "2.01", "0"}, ab, {"[00:30.00]a\r\n", "[00:29.40]b\r\n"}},
+        {"-M 2 -S 0.1 does not drift by file 10", {"0", "2", "0.1"}, {{20, 1, 50, "d"}}, tenFiles},
+        {"-H 1e15", {"1e15", "30", "0"}, everyTag, asTheyAre},
+        {"-S 1e20", {"0", "30", "1e20"}, everyTag, asTheyAre},
+        {"-M 1e17", {"0", "1e17", "0"}, everyTag, asTheyAre},
+        {"-S 1e16", {"0", "30", "1e16"}, everyTag, asTheyAre},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(split(c.entries, c.interval), c.files);
     }
 }
 
+TEST(SegmentWriter, CutsAtAListOfTimes) {
+    struct Case {
+        const char* name;
+        std::vector<std::int64_t> cuts;
+        std::vector<Entry> entries;
+        std::vector<std::string> files;
+    };
+    const Case cases[] = {
+        {"a piece holds its cut's start, not its end",
+         {178170, 361310},
+         {{0, 5, 0, "a"}, {29, 41, 69, "b"}, {29, 41, 70, "c"}, {60, 13, 10, "d"}, {61, 0, 0, "e"}},
+         {"[00:05.00]a\r\n[29:41.69]b\r\n", "[00:00.00]c\r\n", "[00:00.00]d\r\n[00:46.90]e\r\n"}},
+        {"every piece is written, the empty ones too",
+         {1000, 2000, 3000},
+         {{0, 5, 0, "a"}},
+         {"[00:05.00]a\r\n", "", "", ""}},
+        {"entries past the last cut go in the last piece",
+         {1000},
+         {{90, 0, 0, "z"}},
+         {"", "[89:50.00]z\r\n"}},
+        {"no entries still give every piece", {6000}, {}, {"", ""}},
+        {"seconds of 60 or more put the table out of time order",
+         {180000},
+         {{29, 75, 0, "late"}, {30, 5, 0, "early"}},
+         {"", "[00:15.00]late\r\n[00:05.00]early\r\n"}},
+        {"an entry before its piece's start is written at the start",
+         {6000},
+         {{1, 0, 0, "a"}, {0, 59, 0, "b"}},
+         {"", "[00:00.00]a\r\n[00:00.00]b\r\n"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(split(c.entries, CutPlan::atTimes(c.cuts)), c.files);
+    }
+}
+
+// Cuts at k times a length give the length's own files, for entries that lie in no
+// second starting at a cut and whose seconds are below 60.
+TEST(SegmentWriter, CutsAtMultiplesOfALengthMatchTheLength) {
+    std::vector<Entry> entries;
+    std::uint32_t seed = 7;
+    for (int k = 0; k < 3000; ++k) {
+        seed = seed * 1103515245u + 12345u;
+        const auto time = static_cast<std::int64_t>(seed % 1'800'000u);  // within 5 hours
+        // Not in the second that starts at a cut: 0:00.00..0:00.99 after a 30-minute mark.
+        if (time % 180000 < 100)
+            continue;
+        entries.push_back({static_cast<std::int16_t>(time / 6000),
+                           static_cast<std::int16_t>(time % 6000 / 100),
+                           static_cast<std::int16_t>(time % 100), "t" + std::to_string(k)});
+    }
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        return std::tie(a.minutes, a.seconds, a.centis) < std::tie(b.minutes, b.seconds, b.centis);
+    });
+    const std::vector<std::string> byLength = split(entries, Interval{"0", "30", "0"});
+    std::vector<std::int64_t> cuts;
+    for (std::int64_t k = 1; k <= 12; ++k)
+        cuts.push_back(k * 180000);
+    const std::vector<std::string> byTimes = split(entries, CutPlan::atTimes(cuts));
+    ASSERT_EQ(byLength.size(), 10u);
+    ASSERT_EQ(byTimes.size(), 13u);
+    for (std::size_t k = 0; k < byTimes.size(); ++k) {
+        SCOPED_TRACE("file " + std::to_string(k + 1));
+        EXPECT_EQ(byTimes[k], k < byLength.size() ? byLength[k] : "");
+    }
+}
+
+TEST(CutTimes, ReadsListsOfTimesInHundredths) {
+    struct Case {
+        const char* text;
+        std::vector<std::int64_t> times;
+        const char* error;  // the start of the error, or "" when the list reads
+    };
+    const Case cases[] = {
+        {"29:41.7,1:00:13.1", {178170, 361310}, ""},
+        {"90", {9000}, ""},
+        {"0.005", {1}, ""},
+        {"0.004, 1.999", {0, 200}, "time '0.004'"},
+        {"1:2:3.456", {372346}, ""},
+        {"1:60", {}, "time '1:60': a field after the first is beyond 59"},
+        {"0", {}, "time '0': a cut at 0 makes no piece"},
+        {"10,5", {}, "time '5' is not later than 00:10.00"},
+        {"10,10.001", {}, "time '10.001' is not later than 00:10.00"},
+        {"1.2345", {}, "time '1.2345': does not read"},
+        {"abc", {}, "time 'abc': does not read"},
+        {"1:2:3:4", {}, "time '1:2:3:4': does not read"},
+        {"", {}, "time '': does not read"},
+        {"10,", {}, "time '': does not read"},
+        {"-5", {}, "time '-5': does not read"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const CutTimeReading reading = readCutTimes(c.text);
+        if (*c.error == '\0') {
+            EXPECT_EQ(reading.error, "");
+            EXPECT_EQ(reading.times, c.times);
+        } else {
+            EXPECT_TRUE(reading.error.starts_with(c.error)) << reading.error;
+            EXPECT_TRUE(reading.times.empty());
+        }
+    }
+    EXPECT_EQ(cutTimeText(361310), "1:00:13.10");
+}
+
 TEST(SegmentWriter, NamesFilesFolderPrefixNumber) {
-    const SegmentTarget target{"/out/", "song", TextEncoding::Gbk, {}};
+    const SegmentTarget target{"/out/", "song", TextEncoding::Gbk};
     EXPECT_EQ(outputPath(target, 3), std::filesystem::path("/out/song3.lrc"));
-    const SegmentTarget noSeparator{"/out", "song", TextEncoding::Gbk, {}};
+    const SegmentTarget noSeparator{"/out", "song", TextEncoding::Gbk};
     EXPECT_EQ(outputPath(noSeparator, 12), std::filesystem::path("/outsong12.lrc"));
 }
 
@@ -156,16 +305,19 @@ TEST(SegmentWriter, FailsPastFileNumber32767AfterWritingTheFilesBefore) {
     table->minutes[1] = 30;
     table->texts[1] = "x";
     table->count = 1;
-    std::int16_t segmentNumber = 32765;  // as if 32764 files were already written
-    const SegmentTarget target{folder.folderText(), "p", TextEncoding::Gbk, folder / "in.lrc"};
+    // As if 32764 files were already written.
+    const SegmentTarget target{folder.folderText(), "p", TextEncoding::Gbk,
+                               {folder / "in.lrc"}, {},  32765};
+    std::vector<WrittenPiece> written;
     try {
-        writeSegments(*table, segmentLength("0", "2", "0"), target, segmentNumber);
+        writeSegments(*table, CutPlan::fixedLength(12000), target, written);
         ADD_FAILURE() << "no failure";
     } catch (const JobFailure& failure) {
         EXPECT_EQ(failure.facts().kind, FailureKind::TooManyFiles);
         EXPECT_EQ(failure.facts().path, folder.folderText() + "p32768.lrc");
     }
-    EXPECT_EQ(segmentNumber, 32767);
+    ASSERT_EQ(written.size(), 3u);
+    EXPECT_EQ(written.back().number, 32767);
     EXPECT_TRUE(std::filesystem::exists(folder / "p32765.lrc"));
     EXPECT_TRUE(std::filesystem::exists(folder / "p32767.lrc"));
     EXPECT_FALSE(std::filesystem::exists(folder / "p-32768.lrc"));
@@ -177,9 +329,9 @@ TEST(SegmentWriter, StartsEveryUtf8FileWithTheByteOrderMark) {
     table->minutes[1] = 3;
     table->texts[1] = "\xE4\xBD\xA0";
     table->count = 1;
-    std::int16_t segmentNumber = 1;
-    const SegmentTarget target{folder.folderText(), "p", TextEncoding::Utf8, folder / "in.lrc"};
-    writeSegments(*table, segmentLength("0", "2", "0"), target, segmentNumber);
+    const SegmentTarget target{folder.folderText(), "p", TextEncoding::Utf8, {folder / "in.lrc"}};
+    std::vector<WrittenPiece> written;
+    writeSegments(*table, CutPlan::fixedLength(12000), target, written);
     EXPECT_EQ(readFile(folder / "p1.lrc"), "\xEF\xBB\xBF");
     EXPECT_EQ(readFile(folder / "p2.lrc"), "\xEF\xBB\xBF[01:00.00]\xE4\xBD\xA0\r\n");
 }
@@ -214,9 +366,9 @@ TEST(SegmentWriter, WritesUtf16FilesInTheInputsFormWithItsMark) {
         table->minutes[1] = 3;
         table->texts[1] = text;
         table->count = 1;
-        std::int16_t segmentNumber = 1;
-        const SegmentTarget target{folder.folderText(), "p", encoding, folder / "in.lrc"};
-        writeSegments(*table, segmentLength("0", "2", "0"), target, segmentNumber);
+        const SegmentTarget target{folder.folderText(), "p", encoding, {folder / "in.lrc"}};
+        std::vector<WrittenPiece> written;
+        writeSegments(*table, CutPlan::fixedLength(12000), target, written);
         // An empty file holds only the mark.
         EXPECT_EQ(readFile(folder / "p1.lrc"), mark);
         EXPECT_TRUE(testing::sameBytes(
@@ -225,18 +377,32 @@ TEST(SegmentWriter, WritesUtf16FilesInTheInputsFormWithItsMark) {
     }
 }
 
-TEST(SegmentWriter, NeverWritesOverTheInputFile) {
-    TempFolder folder;
-    testing::writeFile(folder / "p1.lrc", "[00:01.00]keep me\r\n");
-    auto table = std::make_unique<EntryTable>();
-    table->count = 0;
-    std::int16_t segmentNumber = 1;
-    // The input is reached through another spelling of its path.
-    const SegmentTarget target{folder.folderText() + "./", "p", TextEncoding::Gbk,
-                               folder / "p1.lrc"};
-    EXPECT_THROW(writeSegments(*table, segmentLength("0", "2", "0"), target, segmentNumber),
-                 JobFailure);
-    EXPECT_EQ(readFile(folder / "p1.lrc"), "[00:01.00]keep me\r\n");
+TEST(SegmentWriter, NeverWritesOverAnInputNorAScratchFile) {
+    struct Case {
+        const char* name;
+        bool scratch;  // else an input
+        FailureKind kind;
+    };
+    for (const Case& c : {Case{"an input", false, FailureKind::OutputIsInput},
+                          Case{"a scratch file", true, FailureKind::OutputIsScratch}}) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        testing::writeFile(folder / "kept", "[00:01.00]keep me\r\n");
+        // The output name reaches the file through a symbolic link.
+        std::filesystem::create_symlink(folder / "kept", folder / "p1.lrc");
+        auto table = std::make_unique<EntryTable>();
+        SegmentTarget target{folder.folderText() + "./", "p", TextEncoding::Gbk};
+        (c.scratch ? target.scratch : target.inputs).push_back(folder / "kept");
+        std::vector<WrittenPiece> written;
+        try {
+            writeSegments(*table, CutPlan::fixedLength(12000), target, written);
+            ADD_FAILURE() << "no failure";
+        } catch (const JobFailure& failure) {
+            EXPECT_EQ(failure.facts().kind, c.kind);
+        }
+        EXPECT_EQ(readFile(folder / "kept"), "[00:01.00]keep me\r\n");
+        EXPECT_TRUE(written.empty());
+    }
 }
 
 }  // namespace

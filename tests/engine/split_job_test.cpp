@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <functional>
 
 #include <memory>
@@ -76,7 +77,10 @@ TEST(SettingsChecks, RefuseWithTheFirstFailingCheck) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(checkSettings(c.settings), c.message);
+        const SplitSettings& t = c.settings;
+        const std::optional<Refusal> refusal =
+            checkSettings(t, readSegmentLength(t.hours, t.minutes, t.seconds));
+        EXPECT_EQ(refusal ? std::optional<std::string>(refusal->message) : std::nullopt, c.message);
     }
 }
 
@@ -91,7 +95,10 @@ protected:
         m_settings.minutes = "2";
     }
 
-    JobOutcome run() { return SplitJob(m_host).run(m_settings, *m_table, m_segmentNumber); }
+    JobOutcome run() {
+        m_report = SplitJob(m_host).run(SplitRequest{.settings = m_settings});
+        return m_report.outcome;
+    }
 
     std::filesystem::path scratch() const { return m_folder / "program" / "lrccon.tmp"; }
     std::filesystem::path secondScratch() const { return m_folder / "program" / "lrccon2.tmp"; }
@@ -111,14 +118,13 @@ protected:
         ASSERT_EQ(m_host.messages.size(), 1u);
         EXPECT_EQ(m_host.messages[0].kind, MessageKind::Warning);
         EXPECT_EQ(m_host.messages[0].text, messages::kJobFailed);
-        EXPECT_EQ(m_host.events, (std::vector<std::string>{"message", "close", "end"}));
+        EXPECT_EQ(m_host.events, std::vector<std::string>{"message"});
     }
 
     TempFolder m_folder;
     RecordingJobHost m_host{m_folder / "program"};
-    std::unique_ptr<EntryTable> m_table = std::make_unique<EntryTable>();
-    std::int16_t m_segmentNumber = 1;
     SplitSettings m_settings;
+    JobReport m_report;
 };
 
 TEST_F(SplitJobTest, SplitsOrdersAndCleansUp) {
@@ -137,20 +143,21 @@ TEST_F(SplitJobTest, SplitsOrdersAndCleansUp) {
     EXPECT_EQ(readFile(output(1)), "[00:01.00]\xC4\xE3\xBA\xC3\r\n[00:05.50]Refrain\r\n");
     EXPECT_EQ(readFile(output(2)), "[00:10.00]Refrain\r\n");
     EXPECT_EQ(readFile(output(3)), "[00:30.25]End\r\n");
-    EXPECT_EQ(m_segmentNumber, 3);
+    ASSERT_EQ(m_report.pieces.size(), 3u);
+    EXPECT_EQ(m_report.pieces[0].lines, 2u);
+    EXPECT_EQ(m_report.pieces[2].path, output(3));
     EXPECT_FALSE(std::filesystem::exists(scratch()));
     EXPECT_FALSE(std::filesystem::exists(secondScratch()));
     ASSERT_EQ(m_host.messages.size(), 1u);
     EXPECT_EQ(m_host.messages[0].kind, MessageKind::Information);
     EXPECT_EQ(m_host.messages[0].text, messages::kJobCompleted);
-    EXPECT_EQ(m_host.events, (std::vector<std::string>{"message", "close", "end"}));
+    EXPECT_EQ(m_host.events, std::vector<std::string>{"message"});
     EXPECT_EQ(readFile(m_folder / "in.lrc"), input);
 }
 
 TEST_F(SplitJobTest, RefusedSettingsTouchNothing) {
     writeFile(m_folder / "in.lrc", "[00:01.00]a\r\n");
     m_settings.namePrefix = "";
-    m_table->count = 7;
 
     EXPECT_EQ(run(), JobOutcome::Refused);
 
@@ -158,10 +165,39 @@ TEST_F(SplitJobTest, RefusedSettingsTouchNothing) {
     EXPECT_EQ(m_host.messages[0].kind, MessageKind::Warning);
     EXPECT_EQ(m_host.messages[0].text, messages::kBadPrefix);
     EXPECT_EQ(m_host.events, std::vector<std::string>{"message"});
-    EXPECT_EQ(m_table->count, 7u);
-    EXPECT_EQ(m_segmentNumber, 1);
+    EXPECT_EQ(m_host.messages[0].refusal, RefusalReason::EmptyPrefix);
+    EXPECT_TRUE(m_report.pieces.empty());
     EXPECT_TRUE(outputNames().empty());
     EXPECT_FALSE(std::filesystem::exists(scratch()));
+}
+
+// Stopped on the front's word, the job keeps the finished pieces, takes away the one
+// it was writing and its scratch files, and says how many pieces were done.
+TEST_F(SplitJobTest, StopsWhenTheHostSaysSo) {
+    std::string input;
+    for (int k = 0; k < 1000; ++k)
+        input += "[" + std::string(k < 500 ? "00" : "02") + ":30.00]line\r\n";
+    writeFile(m_folder / "in.lrc", input);
+    // Asked before piece 1, after 256 and 512 lines of it, then before piece 2, after
+    // 768 lines: stop there, with piece 2 under way.
+    int asked = 0;
+    m_host.keepGoing = [&asked](double) { return ++asked < 5; };
+
+    EXPECT_EQ(run(), JobOutcome::Cancelled);
+
+    EXPECT_EQ(outputNames(), std::vector<std::string>{"p1.lrc"});
+    ASSERT_EQ(m_report.pieces.size(), 1u);
+    EXPECT_EQ(m_report.pieces[0].lines, 500u);
+    ASSERT_TRUE(m_report.failure.has_value());
+    EXPECT_EQ(m_report.failure->kind, FailureKind::Cancelled);
+    EXPECT_EQ(m_report.failure->count, 1u);
+    ASSERT_EQ(m_host.messages.size(), 1u);
+    EXPECT_EQ(m_host.messages[0].text, messages::kJobCancelled);
+    EXPECT_FALSE(std::filesystem::exists(scratch()));
+    EXPECT_FALSE(std::filesystem::exists(secondScratch()));
+    // The share done only grows, from 0 on.
+    EXPECT_EQ(m_host.progressReports.front(), 0.0);
+    EXPECT_TRUE(std::is_sorted(m_host.progressReports.begin(), m_host.progressReports.end()));
 }
 
 TEST_F(SplitJobTest, InputWithoutTagsGivesOneEmptyFile) {
@@ -220,9 +256,8 @@ TEST_F(SplitJobTest, InputThatIsNoRegularFileFailsBeforeAnyScratchFile) {
         c.make(folder / "in.lrc");
         SplitSettings settings{
             (folder / "in.lrc").string(), folder.folderText(), "p", "0", "2", "0"};
-        auto table = std::make_unique<EntryTable>();
-        std::int16_t segmentNumber = 1;
-        EXPECT_EQ(SplitJob(host).run(settings, *table, segmentNumber), JobOutcome::Failed);
+        EXPECT_EQ(SplitJob(host).run(SplitRequest{.settings = settings}).outcome,
+                  JobOutcome::Failed);
         EXPECT_FALSE(std::filesystem::exists(folder / "lrccon.tmp"));
     }
 }
@@ -280,9 +315,7 @@ FreshSplit splitInAFreshFolder(const std::string& input) {
     RecordingJobHost host(folder.path());
     const SplitSettings settings{
         (folder / "in.lrc").string(), folder.folderText() + "out/", "p", "0", "2", "0"};
-    auto table = std::make_unique<EntryTable>();
-    std::int16_t segmentNumber = 1;
-    const JobOutcome outcome = SplitJob(host).run(settings, *table, segmentNumber);
+    const JobOutcome outcome = SplitJob(host).run(SplitRequest{.settings = settings}).outcome;
     return {outcome, host.messages, settings.inputPath};
 }
 
@@ -361,18 +394,10 @@ TEST_F(SplitJobTest, IllFormedUtf16KeepsTheRecordsOfEarlierLines) {
     EXPECT_TRUE(outputNames().empty());
 }
 
-TEST_F(SplitJobTest, TagsOfOneLineShareOneStoredText) {
+TEST_F(SplitJobTest, TagsOfOneLineComeOutInTimeOrder) {
     writeFile(m_folder / "in.lrc",
               "[00:03.00][00:01.00][00:02.00]same\r\n[00:04.00]same\r\n[00:00.50]other\r\n");
     EXPECT_EQ(run(), JobOutcome::Completed);
-    ASSERT_EQ(m_table->count, 5u);
-    // In time order: other, then the three tags of line 1, then line 2.
-    EXPECT_EQ(m_table->texts[1].str(), "other");
-    EXPECT_TRUE(m_table->texts[2].sharesWith(m_table->texts[3]));
-    EXPECT_TRUE(m_table->texts[3].sharesWith(m_table->texts[4]));
-    EXPECT_EQ(m_table->texts[4].str(), "same");
-    EXPECT_EQ(m_table->texts[5].str(), "same");
-    EXPECT_FALSE(m_table->texts[5].sharesWith(m_table->texts[4]));
     EXPECT_EQ(readFile(output(1)),
               "[00:00.50]other\r\n[00:01.00]same\r\n[00:02.00]same\r\n[00:03.00]same\r\n"
               "[00:04.00]same\r\n");
@@ -403,9 +428,8 @@ TEST_P(SplitFixture, WritesTheExpectedFiles) {
     RecordingJobHost host(folder.path());
     const SplitSettings settings{
         (data / c.input).string(), folder.folderText(), "part", "0", "2", "0"};
-    auto table = std::make_unique<EntryTable>();
-    std::int16_t segmentNumber = 1;
-    ASSERT_EQ(SplitJob(host).run(settings, *table, segmentNumber), JobOutcome::Completed);
+    const JobReport report = SplitJob(host).run(SplitRequest{.settings = settings});
+    ASSERT_EQ(report.outcome, JobOutcome::Completed);
     std::size_t files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(data / c.expected)) {
         SCOPED_TRACE(entry.path().filename().string());
@@ -413,7 +437,7 @@ TEST_P(SplitFixture, WritesTheExpectedFiles) {
         EXPECT_TRUE(testing::sameBytes(readFile(folder / entry.path().filename().string()),
                                        readFile(entry.path())));
     }
-    EXPECT_EQ(static_cast<std::size_t>(segmentNumber), files);
+    EXPECT_EQ(report.pieces.size(), files);
 }
 
 // The millisecond file splits exactly as the same file with every tag cut to two
@@ -464,16 +488,15 @@ TEST_F(SplitJobTest, ScratchFilesAtAFolderRoot) {
     writeFile(m_folder / "in.lrc", input);
     {
         RecordingJobHost host(folderText);
-        EXPECT_EQ(SplitJob(host).run(m_settings, *m_table, m_segmentNumber), JobOutcome::Completed);
+        EXPECT_EQ(SplitJob(host).run(SplitRequest{.settings = m_settings}).outcome,
+                  JobOutcome::Completed);
         EXPECT_EQ(outputNames(), (std::vector<std::string>{"p1.lrc", "p2.lrc"}));
         EXPECT_FALSE(std::filesystem::exists(scratch()));
         EXPECT_FALSE(std::filesystem::exists(secondScratch()));
     }
     std::filesystem::create_directory(secondScratch());
     RecordingJobHost host(folderText);
-    auto table = std::make_unique<EntryTable>();
-    std::int16_t segmentNumber = 1;
-    EXPECT_EQ(SplitJob(host).run(m_settings, *table, segmentNumber), JobOutcome::Failed);
+    EXPECT_EQ(SplitJob(host).run(SplitRequest{.settings = m_settings}).outcome, JobOutcome::Failed);
     ASSERT_EQ(host.messages.size(), 1u);
     ASSERT_TRUE(host.messages[0].failure.has_value());
     EXPECT_EQ(host.messages[0].failure->kind, FailureKind::CreateFile);
@@ -501,9 +524,8 @@ TEST(SplitJobConcurrency, SplitsSharingAProgramFolderKeepTheirOwnEntries) {
                                    "0",
                                    "30",
                                    "0"};
-            auto table = std::make_unique<EntryTable>();
-            std::int16_t segmentNumber = 1;
-            EXPECT_EQ(SplitJob(host).run(settings, *table, segmentNumber), JobOutcome::Completed);
+            EXPECT_EQ(SplitJob(host).run(SplitRequest{.settings = settings}).outcome,
+                      JobOutcome::Completed);
         });
     };
     for (int round = 0; round < 5; ++round) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/line_stream.h"
 #include "tests/support/byte_files.h"
 #include "tests/support/temp_folder.h"
 

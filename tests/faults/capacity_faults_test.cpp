@@ -135,7 +135,8 @@ TEST_F(Capacity, SplitStopsAfterFile32767) {
         expectJobCompleted(split(args));
         EXPECT_TRUE(entryNames(output.path()) == allFiles);
         EXPECT_EQ(readFile(output.path() / "p1.lrc"), "[00:00.50]first\r\n");
-        EXPECT_TRUE(readFile(output.path() / "p32767.lrc").ends_with(".00]last\r\n"));
+        // 3.6 s pieces: file 32767 starts at 32:45:57.60.
+        EXPECT_EQ(readFile(output.path() / "p32767.lrc"), "[00:02.40]last\r\n");
         EXPECT_EQ(scratchNames(), kNoNames);
         expectInputUnchanged();
     }

@@ -65,9 +65,8 @@ TEST(EntryProperty, SplitJobKeepsEveryTagOnceAtItsTime) {
                                      interval.hours,
                                      interval.minutes,
                                      interval.seconds};
-        auto table = std::make_unique<EntryTable>();
-        std::int16_t segmentNumber = 1;
-        EXPECT_EQ(SplitJob(host).run(settings, *table, segmentNumber), JobOutcome::Completed);
+        const JobReport report = SplitJob(host).run(SplitRequest{.settings = settings});
+        EXPECT_EQ(report.outcome, JobOutcome::Completed);
 
         ASSERT_EQ(host.messages.size(), 1u);
         EXPECT_EQ(host.messages[0].text, messages::kJobCompleted);
@@ -75,7 +74,7 @@ TEST(EntryProperty, SplitJobKeepsEveryTagOnceAtItsTime) {
             readSegmentFiles(folder / "out", "p", lrc.form, interval.lengthSeconds);
         EXPECT_EQ(files.problems, std::vector<std::string>{});
         EXPECT_TRUE(sameEntries(files.entries, lrc.entries));
-        EXPECT_EQ(segmentNumber, files.fileCount);
+        EXPECT_EQ(static_cast<int>(report.pieces.size()), files.fileCount);
         EXPECT_TRUE(fs::is_empty(folder / "program"));
         EXPECT_EQ(readFile(folder / "in.lrc"), lrc.bytes);
     }

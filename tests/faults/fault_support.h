@@ -10,6 +10,16 @@
 #include "tests/support/same_bytes.h"
 #include "tests/support/socket_file.h"
 
+// Defined in a build with AddressSanitizer, which reserves terabytes of address space
+// and reads /proc as the program starts: cases that cap the one or hide the other skip.
+#if defined(__SANITIZE_ADDRESS__)
+#define TESMORO_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TESMORO_SANITIZED 1
+#endif
+#endif
+
 namespace tesmoro::faults {
 
 using tesmoro::testing::copyProgram;

@@ -14,14 +14,6 @@
 
 #include "tests/faults/fault_support.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define TESMORO_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TESMORO_SANITIZED 1
-#endif
-#endif
-
 namespace tesmoro::faults {
 namespace {
 
@@ -164,6 +156,28 @@ TEST_F(MemoryBound, MemoryFollowsWhatIsKeptNotTheInputSize) {
         }
         fs::remove(input);
     }
+}
+
+// A line longer than the memory the program is given fails the split with the usual
+// message and "out of memory" as its detail, instead of an abort.
+TEST_F(MemoryBound, RunningOutOfMemoryFailsWithADetail) {
+#ifdef TESMORO_SANITIZED
+    GTEST_SKIP() << "a sanitizer reserves far more address space than any cap here";
+#endif
+    const fs::path input = work() / "song.lrc";
+    {
+        std::ofstream out(input, std::ios::binary);
+        out << "[00:01.00]";
+        const std::string block(kMiB, 'x');
+        for (int i = 0; i < 100; ++i)
+            out << block;
+        ASSERT_TRUE(out.good());
+    }
+
+    const ProcessResult result =
+        splitWithin(48, {"-o", outArg(), "-p", "p", "-M", "2", "song.lrc"});
+
+    expectJobFailed(result, "out of memory");
 }
 
 }  // namespace

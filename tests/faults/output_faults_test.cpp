@@ -1,6 +1,6 @@
 // The real tesmoro-split where its output cannot go: a missing folder, a "folder" that
-// is a file, an output file on a full device, a FIFO or a socket at an output name, and
-// an output name that is the input.
+// is a file, an output file on a full device, a file-size limit, a FIFO or a socket at an
+// output name, and an output name that is the input.
 // Files already written stay complete, the scratch files keep every entry, and the
 // input never changes.
 #include <fcntl.h>
@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/faults/fault_support.h"
+#include "tests/support/utf16_text.h"
 
 namespace tesmoro::faults {
 namespace {
@@ -153,6 +154,43 @@ TEST_F(OutputFaults, OutputFileThatCannotBeWrittenStopsTheSplit) {
         if (c.input == kLyrics) {
             EXPECT_TRUE(sameBytes(readFile(bin() / "lrccon.tmp"), kLyricsRecords));
         }
+        expectInputUnchanged();
+    }
+}
+
+struct SizeLimitCase {
+    const char* name;
+    std::string input;
+    bool scratchTooLarge;  // else the first output file is
+};
+
+// Under `ulimit -f` a write past the limit would end the program by SIGXFSZ, silently;
+// the program takes it as the write failing, and says so.
+TEST_F(OutputFaults, FileSizeLimitFailsTheSplitAsFileTooLarge) {
+    constexpr std::size_t kLimit = 4096;
+    const std::string text(3000, 'x');
+    const SizeLimitCase cases[] = {
+        {"scratch file", "[00:01.00]" + text + text + "\r\n[02:10.00]b\r\n", true},
+        // The records keep the text as UTF-8, the output as UTF-16: twice its size.
+        {"output file",
+         "\xFF\xFE" + tesmoro::testing::utf16le("[00:01.00]" + text + "\r\n[02:10.00]b\r\n"),
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearFolders();
+        placeInput(c.input);
+        Launch launch{
+            program(), {"-o", outArg(), "-p", "p", "-M", "2", "song.lrc"}, work(), capture()};
+        launch.fileSizeLimit = kLimit;
+
+        const ProcessResult result = runProgram(launch);
+
+        const fs::path tooLarge = c.scratchTooLarge ? bin() / "lrccon.tmp" : out() / "p1.lrc";
+        expectJobFailed(result, "cannot write '" + tooLarge.string() + "': File too large");
+        EXPECT_EQ(fs::file_size(tooLarge), kLimit);
+        EXPECT_EQ(outputNames(), c.scratchTooLarge ? kNoNames : std::set<std::string>{"p1.lrc"});
+        EXPECT_EQ(scratchNames(), kBothScratchFiles);
         expectInputUnchanged();
     }
 }
@@ -303,6 +341,28 @@ TEST_F(OutputFaults, OutputNameThatIsTheInputFailsBeforeWritingIt) {
         if (c.outputs.count("p2.lrc") != 0) {
             EXPECT_TRUE(sameBytes(readFile(out() / "p1.lrc"), kLyricsFirstFile));
         }
+        expectInputUnchanged();
+    }
+}
+
+// A piece written into a scratch file would be deleted with it, and the split would
+// report success: an output name that leads to one fails before anything is written.
+TEST_F(OutputFaults, OutputNameThatLeadsToAScratchFileFailsBeforeWritingIt) {
+    for (const char* scratch : {"lrccon.tmp", "lrccon2.tmp"}) {
+        SCOPED_TRACE(scratch);
+        clearFolders();
+        placeInput(kLyrics);
+        fs::create_symlink(bin() / scratch, out() / "p2.lrc");
+
+        const ProcessResult result =
+            split({"-o", outArg(), "-p", "p", "-M", "2", m_inputPath.string()});
+
+        expectJobFailed(result, "cannot create '" + (out() / "p2.lrc").string() +
+                                    "': it is a scratch file of the split");
+        EXPECT_EQ(scratchNames(), kBothScratchFiles);
+        EXPECT_TRUE(sameBytes(readFile(bin() / "lrccon.tmp"), kLyricsRecords));
+        EXPECT_EQ(readFile(bin() / "lrccon2.tmp"), "");
+        EXPECT_TRUE(sameBytes(readFile(out() / "p1.lrc"), kLyricsFirstFile));
         expectInputUnchanged();
     }
 }

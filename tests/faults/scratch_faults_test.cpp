@@ -1,18 +1,23 @@
 // The real tesmoro-split when its scratch files beside the program cannot be made or
 // written, when an earlier split left them behind, when the input is one of them, when
-// something else was planted at their names, and when the program's folder may be
-// written but not read.
+// something else was planted at their names, when the program's folder may be written
+// but not read, and when the system cannot say where the program lives.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -23,7 +28,84 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using ScratchFaults = ProgramFolder;
+enum class Planted { LinkToFile, DanglingLink, Fifo, Socket, Device };
+
+struct PlantedCase {
+    const char* name;
+    const char* scratch;  // the name something was planted at
+    Planted what;
+    std::set<std::string> left;  // besides what was planted: beside the program
+};
+
+// A program folder that others may write is no reason to let them choose what a split
+// writes: whatever stands at a scratch name, the split neither follows nor waits on it,
+// and says what it found there.
+class ScratchFaults : public ProgramFolder {
+protected:
+    void expectRefused(const PlantedCase& c) {
+        SCOPED_TRACE(c.name);
+        clearFolders();
+        placeInput(kLyrics);
+        const fs::path planted = bin() / c.scratch;
+        const fs::path target = work() / "target";
+        switch (c.what) {
+            case Planted::LinkToFile:
+                writeFile(target, "precious");
+                fs::create_symlink(target, planted);
+                break;
+            case Planted::DanglingLink:
+                fs::create_symlink(target, planted);
+                break;
+            case Planted::Fifo:
+                ASSERT_EQ(::mkfifo(planted.c_str(), 0666), 0);
+                break;
+            case Planted::Socket:
+                makeSocket(planted);
+                break;
+            case Planted::Device:
+                ASSERT_EQ(::mknod(planted.c_str(), S_IFCHR | 0666, kNullDevice), 0);
+                break;
+        }
+
+        const ProcessResult result =
+            splitWithin(kDeadline, {"-o", outArg(), "-p", "p", "-M", "2", m_inputPath.string()});
+
+        ASSERT_FALSE(result.killedAtDeadline) << "blocked on " << planted;
+        const char* kind = c.what == Planted::Fifo     ? "a FIFO"
+                           : c.what == Planted::Socket ? "a socket"
+                           : c.what == Planted::Device ? "a device"
+                                                       : "a symbolic link";
+        expectJobFailed(result, "cannot write '" + planted.string() + "': it is " + kind);
+        std::set<std::string> left = c.left;
+        left.insert(c.scratch);
+        EXPECT_EQ(scratchNames(), left);
+        EXPECT_EQ(outputNames(), kNoNames);
+        const fs::file_status status = fs::symlink_status(planted);
+        switch (c.what) {
+            case Planted::LinkToFile:
+                EXPECT_TRUE(fs::is_symlink(status));
+                EXPECT_EQ(readFile(target), "precious");
+                break;
+            case Planted::DanglingLink:
+                EXPECT_TRUE(fs::is_symlink(status));
+                EXPECT_FALSE(fs::exists(target)) << "the link's target was created";
+                break;
+            case Planted::Fifo:
+                EXPECT_TRUE(fs::is_fifo(status));
+                break;
+            case Planted::Socket:
+                EXPECT_TRUE(fs::is_socket(status));
+                break;
+            case Planted::Device:
+                EXPECT_TRUE(fs::is_character_file(status));
+                break;
+        }
+        expectInputUnchanged();
+    }
+
+    // The numbers of /dev/null: a device that does no harm should the split open it.
+    static inline const dev_t kNullDevice = ::makedev(1, 3);
+};
 
 struct ScratchCase {
     const char* name;
@@ -125,17 +207,6 @@ TEST_F(ScratchFaults, InputThatIsAScratchFileIsNeverTruncated) {
     }
 }
 
-enum class Planted { LinkToFile, DanglingLink, Fifo, Socket };
-
-struct PlantedCase {
-    const char* name;
-    const char* scratch;  // the name something was planted at
-    Planted what;
-    std::set<std::string> left;  // besides what was planted: beside the program
-};
-
-// A program folder that others may write is no reason to let them choose what a split
-// writes: whatever stands at a scratch name, the split neither follows nor waits on it.
 TEST_F(ScratchFaults, PlantedNameFailsAtOnceAndItsTargetStaysUntouched) {
     const PlantedCase cases[] = {
         {"link to a file at lrccon.tmp", "lrccon.tmp", Planted::LinkToFile, {}},
@@ -145,59 +216,23 @@ TEST_F(ScratchFaults, PlantedNameFailsAtOnceAndItsTargetStaysUntouched) {
         {"FIFO at lrccon2.tmp", "lrccon2.tmp", Planted::Fifo, {"lrccon.tmp"}},
         {"socket at lrccon.tmp", "lrccon.tmp", Planted::Socket, {}},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        clearFolders();
-        placeInput(kLyrics);
-        const fs::path planted = bin() / c.scratch;
-        const fs::path target = work() / "target";
-        switch (c.what) {
-            case Planted::LinkToFile:
-                writeFile(target, "precious");
-                fs::create_symlink(target, planted);
-                break;
-            case Planted::DanglingLink:
-                fs::create_symlink(target, planted);
-                break;
-            case Planted::Fifo:
-                ASSERT_EQ(::mkfifo(planted.c_str(), 0666), 0);
-                break;
-            case Planted::Socket:
-                makeSocket(planted);
-                break;
-        }
+    for (const auto& c : cases)
+        expectRefused(c);
+}
 
-        const ProcessResult result =
-            splitWithin(kDeadline, {"-o", outArg(), "-p", "p", "-M", "2", m_inputPath.string()});
-
-        ASSERT_FALSE(result.killedAtDeadline) << "blocked on " << planted;
-        const char* kind = c.what == Planted::Fifo     ? "a FIFO"
-                           : c.what == Planted::Socket ? "a socket"
-                                                       : "a symbolic link";
-        expectJobFailed(result, "cannot write '" + planted.string() + "': it is " + kind);
-        std::set<std::string> left = c.left;
-        left.insert(c.scratch);
-        EXPECT_EQ(scratchNames(), left);
-        EXPECT_EQ(outputNames(), kNoNames);
-        const fs::file_status status = fs::symlink_status(planted);
-        switch (c.what) {
-            case Planted::LinkToFile:
-                EXPECT_TRUE(fs::is_symlink(status));
-                EXPECT_EQ(readFile(target), "precious");
-                break;
-            case Planted::DanglingLink:
-                EXPECT_TRUE(fs::is_symlink(status));
-                EXPECT_FALSE(fs::exists(target)) << "the link's target was created";
-                break;
-            case Planted::Fifo:
-                EXPECT_TRUE(fs::is_fifo(status));
-                break;
-            case Planted::Socket:
-                EXPECT_TRUE(fs::is_socket(status));
-                break;
-        }
-        expectInputUnchanged();
-    }
+// Making a device node takes root (or CAP_MKNOD); a folder mounted nodev still takes the
+// node, and the split refuses it there all the same, by what the name holds.
+TEST_F(ScratchFaults, DeviceAtAScratchNameIsRefusedAsADevice) {
+    const fs::path probe = work() / "probe";
+    if (::mknod(probe.c_str(), S_IFCHR | 0600, kNullDevice) != 0)
+        GTEST_SKIP() << "cannot make a device node here: " << std::strerror(errno);
+    fs::remove(probe);
+    const PlantedCase cases[] = {
+        {"device at lrccon.tmp", "lrccon.tmp", Planted::Device, {}},
+        {"device at lrccon2.tmp", "lrccon2.tmp", Planted::Device, {"lrccon.tmp"}},
+    };
+    for (const auto& c : cases)
+        expectRefused(c);
 }
 
 // A program folder that may be written but not read (0333) cannot be opened, so the
@@ -309,6 +344,65 @@ TEST_F(ScratchFaults, CacheFoldersThatHaveToBeMadeArePrivate) {
         };
         EXPECT_EQ(modeOf(home / ".cache" / "tesmoro"), fs::perms::owner_all);
         EXPECT_EQ(modeOf(home / ".cache"), c.cacheExists ? kShared : fs::perms::owner_all);
+    }
+}
+
+// Runs the program with /proc hidden (a mount namespace of its own), as in a chroot or a
+// container without it: the system cannot tell where the program lives.
+class WithoutProc : public ScratchFaults {
+protected:
+    static Launch inOwnMounts(const std::vector<std::string>& command, const fs::path& folder,
+                              const fs::path& capture, std::vector<std::string> environment) {
+        std::vector<std::string> args = {
+            "--mount", "--propagation",
+            "private", "/bin/sh",
+            "-c",      "mount -t tmpfs none /proc || exit 125; exec \"$0\" \"$@\""};
+        args.insert(args.end(), command.begin(), command.end());
+        return {"/usr/bin/unshare", args, folder, capture, std::nullopt, {}, environment};
+    }
+};
+
+TEST_F(WithoutProc, ScratchFilesGoToTheCacheFolderNeverTheCurrentOne) {
+#ifdef TESMORO_SANITIZED
+    GTEST_SKIP() << "the sanitizers' runtime reads /proc";
+#endif
+    const ProcessResult probe = runProgram(
+        inOwnMounts({"/bin/sh", "-c", "test ! -e /proc/self/exe"}, work(), capture(), {}));
+    if (probe.exitCode != 0)
+        GTEST_SKIP() << "cannot hide /proc here: " << probe.err;
+    struct Case {
+        const char* name;
+        bool outputFails;  // the output folder is a file: the scratch files stay
+    };
+    const Case cases[] = {{"completed split", false}, {"failed split", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearFolders();
+        placeInput(kLyrics);
+        writeFile(out() / "file", "");
+        const fs::path home = bin() / "home";
+        fs::create_directory(home);
+
+        // Found through PATH, as a user runs it: its name alone says nothing of its folder.
+        const char* path = std::getenv("PATH");
+        const std::string searched = bin().string() + ":" + (path == nullptr ? "/usr/bin" : path);
+        const std::string folder = c.outputFails ? outArg() + "file/" : outArg();
+        const ProcessResult result = runProgram(inOwnMounts(
+            {kProgramName, "-o", folder, "-p", "p", "-M", "2", "song.lrc"}, work(), capture(),
+            {"HOME=" + home.string(), "XDG_CACHE_HOME=", "PATH=" + searched}));
+
+        EXPECT_EQ(entryNames(work()), std::set<std::string>{"song.lrc"});
+        EXPECT_EQ(scratchNames(), std::set<std::string>{"home"});
+        const fs::path cache = home / ".cache" / "tesmoro";
+        ASSERT_TRUE(fs::is_directory(cache));
+        if (c.outputFails) {
+            expectJobFailed(result);
+            EXPECT_EQ(entryNames(cache), kBothScratchFiles);
+        } else {
+            expectJobCompleted(result);
+            EXPECT_EQ(entryNames(cache), kNoNames);
+        }
+        expectInputUnchanged();
     }
 }
 

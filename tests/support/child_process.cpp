@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -88,6 +89,9 @@ pid_t startProgram(const Launch& launch, const StartGate* gate) {
         envp.push_back(entry.data());
     envp.push_back(nullptr);
     const int waitEnd = gate != nullptr ? gate->waitEnd() : -1;
+    rlimit fileSize{};
+    if (launch.fileSizeLimit)
+        fileSize.rlim_cur = fileSize.rlim_max = static_cast<rlim_t>(*launch.fileSizeLimit);
     const int releaseEnd = gate != nullptr ? gate->releaseEnd() : -1;
 
     const pid_t child = ::fork();
@@ -111,6 +115,9 @@ pid_t startProgram(const Launch& launch, const StartGate* gate) {
             ::_exit(kCouldNotSwitchUser);
     }
     if (::chdir(directoryText.c_str()) != 0)
+        ::_exit(126);
+    // Last, so that the streams above were opened without it; it holds for their writes.
+    if (launch.fileSizeLimit && ::setrlimit(RLIMIT_FSIZE, &fileSize) != 0)
         ::_exit(126);
     ::execve(argv[0], argv.data(), envp.data());
     ::_exit(127);

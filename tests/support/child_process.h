@@ -1,6 +1,6 @@
 // Runs a program as a child process and collects its exit status and both streams:
-// optionally as an unprivileged user, and optionally held at a gate so that several
-// children start at the same moment. Standard input is /dev/null.
+// optionally as an unprivileged user or under a file-size limit, and optionally held at
+// a gate so that several children start at the same moment. Standard input is /dev/null.
 #pragma once
 
 #include <sys/types.h>
@@ -31,6 +31,7 @@ struct Launch {
     std::optional<uid_t> user = std::nullopt;   // run with this user and group id
     std::filesystem::path stdoutPath = {};      // instead of capturing, e.g. /dev/full
     std::vector<std::string> environment = {};  // "NAME=value", over the test's own
+    std::optional<unsigned long long> fileSizeLimit = std::nullopt;  // bytes, as `ulimit -f`
 };
 
 /// Holds children back until release(): each waits for the end of a pipe.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -19,20 +20,31 @@ public:
     struct Message {
         MessageKind kind;
         std::string text;
-        std::optional<FailureFacts> failure;  // set for the job's failure message
+        std::optional<FailureFacts> failure;   // set for the job's failure message
+        std::optional<RefusalReason> refusal;  // set for a settings check's message
     };
 
     void showMessage(MessageKind kind, const std::string& text) override {
-        messages.push_back({kind, text, std::nullopt});
+        messages.push_back({kind, text, std::nullopt, std::nullopt});
+        events.push_back("message");
+    }
+    void showRefusal(const std::string& text, RefusalReason reason) override {
+        messages.push_back({MessageKind::Warning, text, std::nullopt, reason});
         events.push_back("message");
     }
     void showFailure(const std::string& text, const FailureFacts& facts) override {
-        messages.push_back({MessageKind::Warning, text, facts});
+        messages.push_back({MessageKind::Warning, text, facts, std::nullopt});
         events.push_back("message");
     }
-    void closeMainWindow() override { events.push_back("close"); }
-    void endProgram() override { events.push_back("end"); }
     std::filesystem::path scratchDirectory() const override { return m_scratchDirectory; }
+    bool progress(double done) override {
+        progressReports.push_back(done);
+        return !keepGoing || keepGoing(done);
+    }
+
+    /// Answers progress(); empty goes on to the end.
+    std::function<bool(double)> keepGoing;
+    std::vector<double> progressReports;
 
     std::vector<Message> messages;
     std::vector<std::string> events;

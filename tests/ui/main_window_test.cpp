@@ -141,7 +141,7 @@ private slots:
     void refusedSplitKeepsEveryText_data();
     void refusedSplitKeepsEveryText();
     void completedSplitWritesFilesAndEnds();
-    void failedSplitEndsProgram();
+    void failedSplitKeepsTheWindowForAnotherTry();
     void exitClosesOnlyTheMainWindow();
 
 private:
@@ -190,7 +190,6 @@ void MainWindowTest::startsWithDefaultTexts() {
     QCOMPARE(m_window->objectName(), QStringLiteral("FrmTesmoro"));
     QCOMPARE(m_window->windowTitle(), QStringLiteral("Tesmoro 0.1"));
     QCOMPARE(m_window->focusWidget(), box("Text1"));
-    QCOMPARE(m_window->segmentNumber(), std::int16_t{1});
     QVERIFY(!m_window->windowIcon().isNull());
 
     // A fixed border: no resizing, no minimize or maximize button, and a close button.
@@ -856,23 +855,25 @@ void MainWindowTest::pickersOpenWhereThePathPoints() {
 void MainWindowTest::refusedSplitKeepsEveryText_data() {
     QTest::addColumn<QStringList>("texts");  // Text1 to TxtSec
     QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("detail");
 
-    QTest::newRow("no input file")
-        << QStringList{"", "/out/", "p", "0", "30", "0"} << messages::kBadInputFile;
+    QTest::newRow("no input file") << QStringList{"", "/out/", "p", "0", "30", "0"}
+                                   << messages::kBadInputFile << "输入文件名必须以“lrc”结尾";
     QTest::newRow("empty prefix") << QStringList{"/in/a.lrc", "/out/", "", "0", "30", "0"}
-                                  << messages::kBadPrefix;
+                                  << messages::kBadPrefix << "文件前缀为空";
     QTest::newRow("empty folder") << QStringList{"/in/a.lrc", "", "p", "0", "30", "0"}
-                                  << messages::kBadOutputFolder;
-    QTest::newRow("negative hours")
-        << QStringList{"/in/a.lrc", "/out/", "p", "-1", "30", "0"} << messages::kBadInterval;
+                                  << messages::kBadOutputFolder << "输出路径为空";
+    QTest::newRow("negative hours") << QStringList{"/in/a.lrc", "/out/", "p", "-1", "30", "0"}
+                                    << messages::kBadInterval << "小时、分、秒都不能小于 0";
     QTest::newRow("blanks are kept, too short")
         << QStringList{" /in/a.lrc", " /out/ ", " p ", " 0 ", " 1", "59 "}
-        << messages::kIntervalTooShort;
+        << messages::kIntervalTooShort << "小时为 0 时，分钟至少为 2；秒数不计在内";
 }
 
 void MainWindowTest::refusedSplitKeepsEveryText() {
     QFETCH(QStringList, texts);
     QFETCH(QString, message);
+    QFETCH(QString, detail);
 
     // Text1 first: its change would otherwise overwrite the folder and prefix.
     for (int i = 0; i < 6; ++i)
@@ -882,12 +883,11 @@ void MainWindowTest::refusedSplitKeepsEveryText() {
     QCOMPARE(m_platform->messages.size(), 1);
     QCOMPARE(m_platform->messages.first().kind, MessageKind::Warning);
     QCOMPARE(m_platform->messages.first().text, message);
-    QCOMPARE(m_platform->messages.first().detail, QString());
+    QCOMPARE(m_platform->messages.first().detail, detail);
     QCOMPARE(m_platform->messages.first().parent.data(), static_cast<QWidget*>(m_window));
     for (int i = 0; i < 6; ++i)
         QCOMPARE(box(kBoxes[i])->text(), native(texts[i]));
     QVERIFY(m_window->isVisible());
-    QCOMPARE(m_window->segmentNumber(), std::int16_t{1});
     QCOMPARE(m_platform->quitRequests, 0);
 }
 
@@ -919,11 +919,20 @@ void MainWindowTest::completedSplitWritesFilesAndEnds() {
     QVERIFY(m_window.isNull());
 }
 
-void MainWindowTest::failedSplitEndsProgram() {
+// A failed split leaves the window open with every box as it was, so a mistyped path
+// can be corrected and the split run again from the start.
+void MainWindowTest::failedSplitKeepsTheWindowForAnotherTry() {
     QTemporaryDir work;
     QVERIFY(work.isValid());
     const QString missing = native(QDir(work.path()).filePath(QStringLiteral("missing.lrc")));
     box("Text1")->setText(missing);
+    box("TxtMin")->setText(QStringLiteral("2"));
+    const QStringList before = [this] {
+        QStringList texts;
+        for (const char* name : kBoxes)
+            texts << box(name)->text();
+        return texts;
+    }();
     QTest::mouseClick(child<QPushButton>("CmdStart"), Qt::LeftButton);
 
     QCOMPARE(m_platform->messages.size(), 1);
@@ -932,8 +941,23 @@ void MainWindowTest::failedSplitEndsProgram() {
     QCOMPARE(m_platform->messages.first().detail,
              QStringLiteral("无法打开“%1”：文件或文件夹不存在").arg(missing));
     QVERIFY(m_platform->messages.first().parentVisible);
+    QCOMPARE(m_platform->quitRequests, 0);
+    QVERIFY(m_window->isVisible());
+    for (int i = 0; i < 6; ++i)
+        QCOMPARE(box(kBoxes[i])->text(), before[i]);
+
+    // The corrected path splits from file 1 on, as a first split would.
+    const QString input = QDir(work.path()).filePath(QStringLiteral("real.lrc"));
+    QVERIFY(writeFile(input, "[00:01.00]one\r\n[02:30.00]two\r\n"));
+    box("Text1")->setText(native(input));
+    QTest::mouseClick(child<QPushButton>("CmdStart"), Qt::LeftButton);
+    QCOMPARE(m_platform->messages.size(), 2);
+    QCOMPARE(m_platform->messages.last().text, QString::fromUtf8(messages::kJobCompleted));
     QCOMPARE(m_platform->quitRequests, 1);
-    QVERIFY(!m_window->isVisible());
+    const QDir out(work.path());
+    QVERIFY(out.exists(QStringLiteral("real1.lrc")));
+    QVERIFY(out.exists(QStringLiteral("real2.lrc")));
+    QVERIFY(!out.exists(QStringLiteral("real3.lrc")));
 }
 
 void MainWindowTest::exitClosesOnlyTheMainWindow() {

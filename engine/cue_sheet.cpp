@@ -1,0 +1,142 @@
+#include "engine/cue_sheet.h"
+
+#include <cerrno>
+#include <fstream>
+#include <system_error>
+
+namespace tesmoro {
+
+namespace {
+
+constexpr std::size_t kLargestSheet = 1024 * 1024;
+
+std::string_view nextWord(std::string_view& line) {
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
+        line.remove_prefix(1);
+    std::size_t end = 0;
+    while (end < line.size() && line[end] != ' ' && line[end] != '\t')
+        ++end;
+    const std::string_view word = line.substr(0, end);
+    line.remove_prefix(end);
+    return word;
+}
+
+bool sameWord(std::string_view word, std::string_view keyword) {
+    if (word.size() != keyword.size())
+        return false;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        const char c = word[i] >= 'a' && word[i] <= 'z' ? static_cast<char>(word[i] - 32) : word[i];
+        if (c != keyword[i])
+            return false;
+    }
+    return true;
+}
+
+// "mm:ss:ff" as frames of 1/75 s, or -1 when it does not read.
+std::int64_t frames(std::string_view text) {
+    std::int64_t parts[3] = {0, 0, 0};
+    std::size_t part = 0;
+    std::size_t digits = 0;
+    for (const char c : text) {
+        if (c == ':') {
+            if (digits == 0 || ++part > 2)
+                return -1;
+            digits = 0;
+        } else if (c >= '0' && c <= '9' && digits < 6) {
+            parts[part] = parts[part] * 10 + (c - '0');
+            ++digits;
+        } else {
+            return -1;
+        }
+    }
+    if (part != 2 || digits == 0 || parts[1] > 59 || parts[2] > 74)
+        return -1;
+    return (parts[0] * 60 + parts[1]) * 75 + parts[2];
+}
+
+CueSheetReading refuse(std::string error, std::size_t line) {
+    CueSheetReading reading;
+    reading.error = std::move(error);
+    reading.line = line;
+    return reading;
+}
+
+}  // namespace
+
+CueSheetReading readCueSheetText(std::string_view content) {
+    if (content.starts_with("\xEF\xBB\xBF"))
+        content.remove_prefix(3);
+    std::size_t files = 0;
+    std::size_t tracks = 0;
+    bool trackHasStart = true;
+    std::size_t trackLine = 0;
+    std::vector<std::int64_t> starts;
+    std::size_t number = 0;
+    while (!content.empty()) {
+        // CR LF, CR and LF each end a line.
+        std::size_t end = content.find_first_of("\r\n");
+        std::string_view line = content.substr(0, end);
+        if (end == std::string_view::npos) {
+            content = {};
+        } else {
+            const bool crlf =
+                content[end] == '\r' && end + 1 < content.size() && content[end + 1] == '\n';
+            content.remove_prefix(end + (crlf ? 2 : 1));
+        }
+        ++number;
+        const std::string_view keyword = nextWord(line);
+        if (sameWord(keyword, "FILE")) {
+            if (++files > 1)
+                return refuse("the sheet names more than one FILE", number);
+        } else if (sameWord(keyword, "TRACK")) {
+            if (!trackHasStart)
+                return refuse("track without INDEX 01", trackLine);
+            ++tracks;
+            trackHasStart = false;
+            trackLine = number;
+        } else if (sameWord(keyword, "INDEX") && tracks > 0) {
+            const std::string_view index = nextWord(line);
+            if (index != "01" && index != "1")
+                continue;
+            const std::string_view time = nextWord(line);
+            const std::int64_t frame = frames(time);
+            if (frame < 0)
+                return refuse("INDEX time '" + std::string(time) + "' does not read as mm:ss:ff",
+                              number);
+            // Frames of 1/75 s to hundredths, half up: 1 frame is 1.33, 2 frames 2.67.
+            const std::int64_t hundredths = (frame * 8 + 3) / 6;
+            if (tracks > 1 && (hundredths <= (starts.empty() ? 0 : starts.back()))) {
+                return refuse(
+                    "track " + std::to_string(tracks) + " does not start after the track before it",
+                    number);
+            }
+            if (tracks > 1)
+                starts.push_back(hundredths);
+            trackHasStart = true;
+        }
+    }
+    if (!trackHasStart)
+        return refuse("track without INDEX 01", trackLine);
+    if (tracks < 2)
+        return refuse("the sheet has fewer than two tracks", 0);
+    CueSheetReading reading;
+    reading.cuts = std::move(starts);
+    return reading;
+}
+
+CueSheetReading readCueSheet(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        return refuse(std::generic_category().message(errno != 0 ? errno : ENOENT), 0);
+    }
+    std::string content(kLargestSheet + 1, '\0');
+    file.read(content.data(), static_cast<std::streamsize>(content.size()));
+    if (file.bad())
+        return refuse(std::generic_category().message(errno != 0 ? errno : EIO), 0);
+    content.resize(static_cast<std::size_t>(file.gcount()));
+    if (content.size() > kLargestSheet)
+        return refuse("larger than any CUE sheet (1 MiB)", 0);
+    return readCueSheetText(content);
+}
+
+}  // namespace tesmoro
