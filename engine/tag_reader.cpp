@@ -146,7 +146,10 @@ void TagReader::addToLine(std::string_view piece) {
             const bool wanted = m_headerRules.keep || m_headerRules.applyOffset;
             m_state = letter && wanted ? LineState::HeaderKey : LineState::Drop;
             if (m_state == LineState::HeaderKey) {
-                m_header.assign("[");
+                // clear() and a character, not assign("["): GCC 12 at -O2 wrongly
+                // warns that assigning a literal may overlap (-Wrestrict).
+                m_header.clear();
+                m_header.push_back('[');
                 m_headerKey = HeaderKey::Other;
                 m_headerKept = false;
             }
