@@ -6,8 +6,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QStyleOptionButton>
 #include <QStyleOptionFrame>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <cmath>
 #include <memory>
@@ -87,6 +89,7 @@ private slots:
     void longLinkGrowsLeftThenShrinks();
 
 private:
+    QTemporaryDir m_settings;
     std::unique_ptr<FakePlatform> m_platform;
     std::unique_ptr<MainWindow> m_main;
     std::unique_ptr<AboutWindow> m_about;
@@ -94,6 +97,9 @@ private:
 };
 
 void TextFitTest::initTestCase() {
+    // The options chosen below are kept in a folder of this run's own.
+    QVERIFY(m_settings.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settings.path());
     registerFontSubstitutions();
     m_platform = std::make_unique<FakePlatform>();
     m_main = std::make_unique<MainWindow>(*m_platform,
