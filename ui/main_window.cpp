@@ -537,7 +537,7 @@ void MainWindow::followOptions() {
     m_cmdOptionsSummary->setText(
         m_cmdOptionsSummary->fontMetrics().elidedText(summary, Qt::ElideRight, room));
     m_cmdOptionsSummary->setToolTip(summary);
-    m_cmdOptionsSummary->setAccessibleName(summary);
+    m_cmdOptionsSummary->setAccessibleName(QStringLiteral("选项：") + summary);
     m_cmdOptionsSummary->setAccessibleDescription(QStringLiteral("打开选项窗口"));
     m_cmdOptionsSummary->show();
 }

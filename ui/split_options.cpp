@@ -163,7 +163,7 @@ QString optionsSummary(const SplitOptions& options) {
         parts << QStringLiteral("应用偏移");
     if (options.player.encoding != OutputEncoding::Same)
         parts << QString::fromLatin1(outputEncodingName(options.player.encoding)).toUpper();
-    return QStringLiteral("选项：") + parts.join(QStringLiteral("、"));
+    return parts.join(QStringLiteral("、"));
 }
 
 bool isAudioFile(const QString& path) {

@@ -1098,6 +1098,9 @@ void MainWindowTest::optionsAreKeptBetweenStarts() {
         QVERIFY(summary->toolTip().contains(QStringLiteral("按时间列表分割")));
         QVERIFY(summary->toolTip().contains(QStringLiteral("同时分割音频")));
         QVERIFY(summary->toolTip().contains(QStringLiteral("UTF-16BE")));
+        // Assistive tools hear the whole summary, however much of it the button shows.
+        QCOMPARE(QAccessible::queryAccessibleInterface(summary)->text(QAccessible::Name),
+                 QStringLiteral("选项：") + summary->toolTip());
     };
     checkWindow();
 
