@@ -50,6 +50,10 @@ inline constexpr Twips kLblEmail{2280, 5040, 3495, 255};
 // The copyright link sits between the mail and download links, sharing their right edge.
 inline constexpr Twips kLblCopyright{2280, 5400, 3495, 255};
 inline constexpr Twips kLblAD{2040, 5760, 3735, 255};
+// The options button and, while a choice differs from the default, its summary: in the
+// free corner left of the links, so that no control of the window moves.
+inline constexpr Twips kCmdOptions{240, 5040, 1095, 375};
+inline constexpr Twips kCmdOptionsSummary{240, 5520, 1740, 375};
 // A link whose text is too long grows left no further than the labels' left margin.
 inline constexpr int kLinkLeftLimit = 240;
 }  // namespace main_layout

@@ -1,15 +1,24 @@
 #include "ui/main_window.h"
 
 #include <QAccessibleWidget>
+#include <QCloseEvent>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QThread>
+#include <QTimer>
 #include <limits>
 #include <utility>
 
+#include "engine/cut_plan.h"
+#include "engine/messages.h"
 #include "engine/output_naming.h"
 #include "engine/split_job.h"
 #include "ui/about_window.h"
@@ -18,6 +27,7 @@
 #include "ui/file_drop_filter.h"
 #include "ui/fonts.h"
 #include "ui/layout.h"
+#include "ui/options_window.h"
 #include "ui/pictures.h"
 #include "ui/platform.h"
 #include "ui/site.h"
@@ -31,6 +41,8 @@ namespace {
 const QString kOpenFileTitle = QStringLiteral("打开");
 const QString kLrcFilter = QStringLiteral("LRC歌词文件 (*.lrc)");
 const QString kFolderPrompt = QStringLiteral("请选择文件保存目录...");
+const QString kBadCutTimes = QStringLiteral("请输入正确的分割时间列表");
+const QString kNoAudioFile = QStringLiteral("请选择要分割的音频文件");
 
 QFont songFont() {
     return windowFont(FontFace::Song, 10.5);
@@ -104,7 +116,9 @@ MainWindow::MainWindow(Platform& platform, std::function<std::filesystem::path()
         return true;
     }();
     (void)framed;
+    m_options = loadOptions();
     buildControls();
+    followOptions();
     m_text1->setFocus();
     centreOnScreen(this);
 }
@@ -219,11 +233,18 @@ void MainWindow::buildControls() {
     m_lblAD = addLink("LblAD", QStringLiteral("更多歌词、字幕工具 尽在Velkarn下载中心"), kLblAD,
                       downloadPageUrl());
 
+    m_cmdOptions = addButton("CmdOptions", QStringLiteral("选项..."), kCmdOptions);
+    m_cmdOptions->setFont(songFont());
+    m_cmdOptions->setAccessibleDescription(QStringLiteral("分割位置、音频和播放器选项"));
+    m_cmdOptionsSummary = addButton("CmdOptionsSummary", {}, kCmdOptionsSummary);
+    m_cmdOptionsSummary->hide();
+
     // Tab follows the order the window was designed with, not the visual one: start
-    // and exit come right after the output folder.
-    QWidget* const chain[] = {m_text1,       m_cmdFile1,      m_txtSavePath, m_cmdStart,
-                              m_cmdExit,     m_txtHour,       m_txtMin,      m_txtSec,
-                              m_cmdSavePath, m_txtNamePrefix, m_command1};
+    // and exit come right after the output folder. The options come after all of it.
+    QWidget* const chain[] = {
+        m_text1,    m_cmdFile1,   m_txtSavePath,      m_cmdStart,    m_cmdExit,
+        m_txtHour,  m_txtMin,     m_txtSec,           m_cmdSavePath, m_txtNamePrefix,
+        m_command1, m_cmdOptions, m_cmdOptionsSummary};
     for (std::size_t i = 1; i < std::size(chain); ++i) {
         setTabOrder(chain[i - 1], chain[i]);
     }
@@ -232,6 +253,10 @@ void MainWindow::buildControls() {
     connect(m_text1, &QLineEdit::textChanged, this, &MainWindow::followInputPath);
     connect(new FileDropFilter(m_text1), &FileDropFilter::filesDropped, this,
             &MainWindow::takeDroppedFiles);
+    connect(new FileDropFilter(this), &FileDropFilter::filesDropped, this,
+            &MainWindow::takeDroppedFiles);
+    connect(m_cmdOptions, &QPushButton::clicked, this, &MainWindow::showOptions);
+    connect(m_cmdOptionsSummary, &QPushButton::clicked, this, &MainWindow::showOptions);
     connect(m_cmdSavePath, &QPushButton::clicked, this, &MainWindow::chooseOutputFolder);
     connect(m_cmdStart, &QPushButton::clicked, this, &MainWindow::startSplit);
     connect(m_cmdExit, &QPushButton::clicked, this, &QWidget::close);
@@ -262,8 +287,34 @@ void MainWindow::chooseInputFile() {
     setWholeInputPath(file);
 }
 
+// Recordings in a drop go to the options: one is the recording to cut with the lyrics,
+// several are the pieces to cut at. The first LRC file fills the input path; a drop
+// without recordings fills it with its first file, whatever that is.
 void MainWindow::takeDroppedFiles(const QStringList& paths) {
-    setWholeInputPath(paths.first());
+    QStringList audio;
+    QString lyrics;
+    for (const QString& path : paths) {
+        if (isAudioFile(path))
+            audio << path;
+        else if (lyrics.isEmpty() &&
+                 QFileInfo(path).suffix().compare(QLatin1String("lrc"), Qt::CaseInsensitive) == 0)
+            lyrics = path;
+    }
+    if (audio.isEmpty()) {
+        setWholeInputPath(paths.first());
+        return;
+    }
+    SplitOptions options = m_options;
+    if (audio.size() == 1) {
+        options.audioInput = audio.first();
+        options.cutAudio = true;
+    } else {
+        options.audioPieces = naturallySorted(audio);
+        options.cutSource = CutSource::AudioPieces;
+    }
+    takeOptions(options);
+    if (!lyrics.isEmpty())
+        setWholeInputPath(lyrics);
 }
 
 // A path that replaces the whole text (chosen in the dialog or dropped) puts the caret
@@ -300,19 +351,195 @@ void MainWindow::chooseOutputFolder() {
     setTextKeepingCaret(m_txtSavePath, folder);
 }
 
-void MainWindow::startSplit() {
-    const SplitSettings settings{
-        m_text1->text().toStdString(),         m_txtSavePath->text().toStdString(),
-        m_txtNamePrefix->text().toStdString(), m_txtHour->text().toStdString(),
-        m_txtMin->text().toStdString(),        m_txtSec->text().toStdString()};
+// The options' part of the request. A list of times that does not read is refused
+// here, before the job runs, with the reader's word on what failed.
+bool MainWindow::makeRequest(SplitRequest& request) {
+    const SplitOptions& options = m_options;
+    request.cutSource = options.cutSource;
+    request.player = options.player;
+    switch (options.cutSource) {
+        case CutSource::Length:
+            break;
+        case CutSource::Times: {
+            const CutTimeReading reading = readCutTimes(options.cutTimes.toStdString());
+            if (!reading.error.empty()) {
+                m_platform.showMessage(this, MessageKind::Warning, kBadCutTimes,
+                                       QString::fromStdString(reading.error));
+                return false;
+            }
+            request.cutTimes = reading.times;
+            break;
+        }
+        case CutSource::CueSheet:
+            request.cueSheet = options.cueSheet.toStdString();
+            request.protectedInputs.push_back(request.cueSheet);
+            break;
+        case CutSource::AudioPieces:
+            for (const QString& piece : options.audioPieces) {
+                request.audioPieces.push_back(piece.toStdString());
+                request.protectedInputs.push_back(piece.toStdString());
+            }
+            break;
+        case CutSource::Chapters:
+            request.chaptersFile = options.chaptersFile.toStdString();
+            request.protectedInputs.push_back(request.chaptersFile);
+            break;
+    }
+    if (options.cutAudio) {
+        if (options.audioInput.isEmpty()) {
+            m_platform.showMessage(this, MessageKind::Warning, kNoAudioFile,
+                                   QStringLiteral("“同时分割音频”已选，但音频文件为空"));
+            return false;
+        }
+        request.audioInput = options.audioInput.toStdString();
+    }
+    return true;
+}
+
+// The job runs on a thread of its own, so that the window keeps drawing and the user can
+// stop it. Its messages are held and shown here once it has returned; a split still
+// running after the delay, or one that cuts a recording, shows a progress dialog.
+JobReport MainWindow::runJob(const SplitRequest& request) {
     WindowJobHost host(m_platform, *this, m_scratchDirectory);
-    const JobReport report = SplitJob(host).run(SplitRequest{.settings = settings});
-    // A completed split ends the program; after a refusal or a failure every box stays
-    // as it was, so the user can correct it and split again.
+    host.holdMessages();
+    JobReport report;
+    QEventLoop loop;
+    QThread* thread =
+        QThread::create([&host, &request, &report] { report = SplitJob(host).run(request); });
+    connect(thread, &QThread::finished, &loop, &QEventLoop::quit);
+
+    QPointer<QProgressDialog> dialog;
+    const bool audioWork = !request.audioInput.empty() || !request.audioPieces.empty() ||
+                           !request.chaptersFile.empty();
+    QTimer showTimer;
+    showTimer.setSingleShot(true);
+    QTimer followTimer;
+    connect(&showTimer, &QTimer::timeout, this, [this, &dialog, &host, &followTimer] {
+        dialog = new QProgressDialog(QStringLiteral("正在分割..."), QStringLiteral("取消"), 0, 1000,
+                                     this);
+        dialog->setObjectName(QStringLiteral("ProgressDialog"));
+        dialog->setWindowTitle(QString::fromUtf8(messages::kProgramTitle));
+        dialog->setAccessibleName(QStringLiteral("分割进度"));
+        dialog->setWindowModality(Qt::WindowModal);
+        dialog->setAutoClose(false);
+        dialog->setAutoReset(false);
+        dialog->setMinimumDuration(0);
+        dialog->setValue(static_cast<int>(host.shareDone() * 1000));
+        connect(dialog, &QProgressDialog::canceled, this, [&host] { host.requestStop(); });
+        dialog->show();
+        followTimer.start(100);
+    });
+    connect(&followTimer, &QTimer::timeout, this, [&dialog, &host] {
+        if (dialog)
+            dialog->setValue(static_cast<int>(host.shareDone() * 1000));
+    });
+    m_running = true;
+    m_stopJob = [&host] { host.requestStop(); };
+    showTimer.start(audioWork ? std::chrono::milliseconds(0) : m_progressDelay);
+    thread->start();
+    if (!thread->isFinished())
+        loop.exec();
+    thread->wait();
+    delete thread;
+    showTimer.stop();
+    followTimer.stop();
+    delete dialog;
+    m_stopJob = nullptr;
+    m_running = false;
+
+    for (const WindowJobHost::Message& message : host.takeHeldMessages()) {
+        QString detail = message.detail;
+        // The completion says how many files were written, and where.
+        if (report.outcome == JobOutcome::Completed &&
+            message.text == QString::fromUtf8(messages::kJobCompleted)) {
+            const QString folder = QString::fromStdString(request.settings.outputFolder);
+            detail = report.audioPieces.empty()
+                         ? QStringLiteral("已写入 %1 个文件，位于 %2")
+                               .arg(report.pieces.size())
+                               .arg(folder)
+                         : QStringLiteral("已写入 %1 个歌词文件和 %2 个音频文件，位于 %3")
+                               .arg(report.pieces.size())
+                               .arg(report.audioPieces.size())
+                               .arg(folder);
+        }
+        m_platform.showMessage(this, message.kind, message.text, detail);
+    }
+    return report;
+}
+
+void MainWindow::startSplit() {
+    if (m_running)
+        return;
+    SplitRequest request{.settings = SplitSettings{
+                             m_text1->text().toStdString(), m_txtSavePath->text().toStdString(),
+                             m_txtNamePrefix->text().toStdString(), m_txtHour->text().toStdString(),
+                             m_txtMin->text().toStdString(), m_txtSec->text().toStdString()}};
+    if (!makeRequest(request))
+        return;
+    const JobReport report = runJob(request);
+    // A completed split ends the program; after a refusal, a failure or a stop every box
+    // stays as it was, so the user can correct it and split again.
     if (report.outcome == JobOutcome::Completed) {
         close();
         m_platform.quit();
     }
+}
+
+// Closing while a job runs asks it to stop; the window stays until it has.
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (m_running) {
+        if (m_stopJob)
+            m_stopJob();
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
+}
+
+void MainWindow::showOptions() {
+    if (m_optionsWindow) {
+        m_optionsWindow->raise();
+        m_optionsWindow->activateWindow();
+        return;
+    }
+    auto* window = new OptionsWindow(m_platform, m_options, this);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setWindowModality(Qt::WindowModal);
+    connect(window, &QDialog::accepted, this, [this, window] { takeOptions(window->options()); });
+    m_optionsWindow = window;
+    window->show();
+}
+
+// New choices are kept for the next start. A source other than the length makes the
+// three length boxes idle; any choice off the default shows its summary.
+void MainWindow::takeOptions(const SplitOptions& options) {
+    m_options = options;
+    saveOptions(options);
+    followOptions();
+}
+
+void MainWindow::followOptions() {
+    const SplitOptions& options = m_options;
+    const bool byLength = options.cutSource == CutSource::Length;
+    for (QLineEdit* box : {m_txtHour, m_txtMin, m_txtSec})
+        box->setEnabled(byLength);
+    if (options.isDefault()) {
+        m_cmdOptionsSummary->hide();
+        return;
+    }
+    const QString summary = optionsSummary(options);
+    QStyleOptionButton style;
+    style.initFrom(m_cmdOptionsSummary);
+    const int room =
+        m_cmdOptionsSummary->style()
+            ->subElementRect(QStyle::SE_PushButtonContents, &style, m_cmdOptionsSummary)
+            .width();
+    m_cmdOptionsSummary->setText(
+        m_cmdOptionsSummary->fontMetrics().elidedText(summary, Qt::ElideRight, room));
+    m_cmdOptionsSummary->setToolTip(summary);
+    m_cmdOptionsSummary->setAccessibleName(QStringLiteral("选项：") + summary);
+    m_cmdOptionsSummary->setAccessibleDescription(QStringLiteral("打开选项窗口"));
+    m_cmdOptionsSummary->show();
 }
 
 // One About window at a time, owned by no window, so that it can outlive this one.

@@ -5,8 +5,11 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QWidget>
+#include <chrono>
 #include <filesystem>
 #include <functional>
+
+#include "ui/split_options.h"
 
 class QLabel;
 class QLineEdit;
@@ -27,8 +30,15 @@ public:
                QWidget* parent = nullptr);
     ~MainWindow() override;
 
+    /// How long a split without a recording runs before its progress dialog shows.
+    void setProgressDelay(std::chrono::milliseconds delay) { m_progressDelay = delay; }
+
+    /// Opens the options window (one at a time); OK keeps its choices.
+    void showOptions();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void buildControls();
@@ -39,6 +49,10 @@ private:
     void chooseOutputFolder();
     void startSplit();
     void showAbout();
+    void takeOptions(const SplitOptions& options);
+    void followOptions();
+    bool makeRequest(SplitRequest& request);
+    JobReport runJob(const SplitRequest& request);
 
     Platform& m_platform;
     std::function<std::filesystem::path()> m_scratchDirectory;
@@ -59,7 +73,15 @@ private:
     ClickableLabel* m_lblCopyright = nullptr;
     ClickableLabel* m_lblAD = nullptr;
 
+    QPushButton* m_cmdOptions = nullptr;
+    QPushButton* m_cmdOptionsSummary = nullptr;
+
     QPointer<AboutWindow> m_about;
+    QPointer<QWidget> m_optionsWindow;
+    SplitOptions m_options;
+    std::chrono::milliseconds m_progressDelay{500};
+    bool m_running = false;
+    std::function<void()> m_stopJob;  // set while a job runs
 };
 
 }  // namespace tesmoro::ui

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include "engine/job_host.h"
@@ -22,6 +23,10 @@ public:
     /// the dialog opens in `startFolder`.
     virtual QString chooseOpenFile(QWidget* parent, const QString& title, const QString& filter,
                                    const QString& startFolder) = 0;
+    /// Full paths of the chosen files, in the order the dialog gives them; empty when
+    /// cancelled.
+    virtual QStringList chooseOpenFiles(QWidget* parent, const QString& title,
+                                        const QString& filter, const QString& startFolder) = 0;
     /// Full path of the chosen folder, or "" when cancelled; the picker opens at
     /// `startFolder`.
     virtual QString chooseFolder(QWidget* parent, const QString& prompt,

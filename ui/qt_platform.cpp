@@ -73,6 +73,14 @@ QString QtPlatform::chooseOpenFile(QWidget* parent, const QString& title, const 
         QFileDialog::getOpenFileName(parent, title, startFolder, filter));
 }
 
+QStringList QtPlatform::chooseOpenFiles(QWidget* parent, const QString& title,
+                                        const QString& filter, const QString& startFolder) {
+    QStringList files = QFileDialog::getOpenFileNames(parent, title, startFolder, filter);
+    for (QString& file : files)
+        file = QDir::toNativeSeparators(file);
+    return files;
+}
+
 QString QtPlatform::chooseFolder(QWidget* parent, const QString& prompt,
                                  const QString& startFolder) {
     return QDir::toNativeSeparators(QFileDialog::getExistingDirectory(parent, prompt, startFolder));

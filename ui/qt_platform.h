@@ -15,6 +15,8 @@ public:
                      const QString& detail) override;
     QString chooseOpenFile(QWidget* parent, const QString& title, const QString& filter,
                            const QString& startFolder) override;
+    QStringList chooseOpenFiles(QWidget* parent, const QString& title, const QString& filter,
+                                const QString& startFolder) override;
     QString chooseFolder(QWidget* parent, const QString& prompt,
                          const QString& startFolder) override;
     void openUrl(const QUrl& url) override;

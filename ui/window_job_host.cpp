@@ -15,18 +15,33 @@ WindowJobHost::WindowJobHost(Platform& platform, QWidget& mainWindow,
       m_mainWindow(mainWindow),
       m_scratchDirectory(std::move(scratchDirectory)) {}
 
+void WindowJobHost::show(MessageKind kind, const QString& text, const QString& detail) {
+    if (m_holding) {
+        m_held.push_back({kind, text, detail});
+        return;
+    }
+    m_platform.showMessage(&m_mainWindow, kind, text, detail);
+}
+
 void WindowJobHost::showMessage(MessageKind kind, const std::string& text) {
-    m_platform.showMessage(&m_mainWindow, kind, QString::fromStdString(text), {});
+    show(kind, QString::fromStdString(text), {});
 }
 
 void WindowJobHost::showFailure(const std::string& text, const FailureFacts& facts) {
-    m_platform.showMessage(&m_mainWindow, MessageKind::Warning, QString::fromStdString(text),
-                           describeFailure(facts));
+    show(MessageKind::Warning, QString::fromStdString(text), describeFailure(facts));
 }
 
 void WindowJobHost::showRefusal(const std::string& text, RefusalReason reason) {
-    m_platform.showMessage(&m_mainWindow, MessageKind::Warning, QString::fromStdString(text),
-                           describeRefusal(reason));
+    show(MessageKind::Warning, QString::fromStdString(text), describeRefusal(reason));
+}
+
+bool WindowJobHost::progress(double done) {
+    m_done = done;
+    return !m_stop;
+}
+
+std::vector<WindowJobHost::Message> WindowJobHost::takeHeldMessages() {
+    return std::exchange(m_held, {});
 }
 
 std::filesystem::path WindowJobHost::scratchDirectory() const {

@@ -40,6 +40,8 @@ limit=60
 
 work=$(mktemp -d /tmp/tesmoro-display.XXXXXX)
 export XDG_CACHE_HOME="$work/cache"
+# The options kept between starts: none of the user's, so the window starts as designed.
+export XDG_CONFIG_HOME="$work/config"
 export XDG_RUNTIME_DIR="$work/runtime"
 mkdir "$XDG_CACHE_HOME"
 mkdir -m 700 "$XDG_RUNTIME_DIR"

@@ -13,6 +13,12 @@ QString FakePlatform::chooseOpenFile(QWidget* parent, const QString& title, cons
     return nextOpenFile;
 }
 
+QStringList FakePlatform::chooseOpenFiles(QWidget* parent, const QString& title,
+                                          const QString& filter, const QString& startFolder) {
+    openFileRequests.append({parent, title, filter, startFolder});
+    return nextOpenFiles;
+}
+
 QString FakePlatform::chooseFolder(QWidget* parent, const QString& prompt,
                                    const QString& startFolder) {
     folderRequests.append({parent, prompt, {}, startFolder});

@@ -32,6 +32,8 @@ public:
                      const QString& detail) override;
     QString chooseOpenFile(QWidget* parent, const QString& title, const QString& filter,
                            const QString& startFolder) override;
+    QStringList chooseOpenFiles(QWidget* parent, const QString& title, const QString& filter,
+                                const QString& startFolder) override;
     QString chooseFolder(QWidget* parent, const QString& prompt,
                          const QString& startFolder) override;
     void openUrl(const QUrl& url) override;
@@ -40,6 +42,7 @@ public:
     // Answers of the next open-file dialog and folder picker; "" is a cancel.
     QString nextOpenFile;
     QString nextFolder;
+    QStringList nextOpenFiles;  // the next several-files dialog; empty is a cancel
 
     QList<Message> messages;
     QList<Request> openFileRequests;

@@ -28,7 +28,7 @@ inline QRect pixelRect(const ControlPlace& c) {
 inline constexpr QSize kMainClientSize{399, 403};
 inline constexpr QSize kAboutClientSize{338, 196};
 
-inline constexpr std::array<ControlPlace, 22> kMainPlaces{{
+inline constexpr std::array<ControlPlace, 23> kMainPlaces{{
     {"LblTitle", 240, 315, 5415, 375},        {"Label1", 240, 840, 1695, 255},
     {"Text1", 480, 1200, 4215, 375},          {"CmdFile1", 4800, 1200, 975, 375},
     {"Label2", 240, 1800, 1575, 255},         {"TxtSavePath", 480, 2160, 4215, 375},
@@ -40,6 +40,7 @@ inline constexpr std::array<ControlPlace, 22> kMainPlaces{{
     {"CmdStart", 840, 4350, 1215, 495},       {"Command1", 2400, 4350, 1215, 495},
     {"CmdExit", 3960, 4350, 1215, 495},       {"LblEmail", 2280, 5040, 3495, 255},
     {"LblCopyright", 2280, 5400, 3495, 255},  {"LblAD", 2040, 5760, 3735, 255},
+    {"CmdOptions", 240, 5040, 1095, 375},
 }};
 
 inline constexpr std::array<ControlPlace, 6> kAboutPlaces{{

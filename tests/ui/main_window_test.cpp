@@ -2,18 +2,27 @@
 // links, how the input path fills the output folder and prefix, the pickers, drops,
 // and what a split does to the window.
 #include <QAccessible>
+#include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMimeData>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSemaphore>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <functional>
 #include <memory>
 
+#include "engine/cut_plan.h"
 #include "engine/messages.h"
 #include "tesmoro_config.h"
 #include "tests/support/fake_platform.h"
@@ -21,6 +30,7 @@
 #include "tests/ui/window_input.h"
 #include "ui/about_window.h"
 #include "ui/main_window.h"
+#include "ui/options_window.h"
 
 using namespace tesmoro;
 using namespace tesmoro::ui;
@@ -29,7 +39,8 @@ namespace {
 
 const char* const kBoxes[] = {"Text1",   "TxtSavePath", "TxtNamePrefix",
                               "TxtHour", "TxtMin",      "TxtSec"};
-const char* const kButtons[] = {"CmdFile1", "CmdSavePath", "CmdStart", "Command1", "CmdExit"};
+const char* const kButtons[] = {"CmdFile1", "CmdSavePath", "CmdStart",
+                                "Command1", "CmdExit",     "CmdOptions"};
 
 // Paths in the tests are written with "/" and turned into the system's own form.
 QString native(const QString& path) {
@@ -101,6 +112,7 @@ class MainWindowTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -144,6 +156,17 @@ private slots:
     void failedSplitKeepsTheWindowForAnotherTry();
     void exitClosesOnlyTheMainWindow();
 
+    void defaultOptionsLeaveTheWindowAsItWas();
+    void optionsAreKeptBetweenStarts();
+    void everyOptionControlIsNamedAndReachable();
+    void optionsShowInTheSplit_data();
+    void optionsShowInTheSplit();
+    void unreadableTimesAreRefusedBeforeTheJob();
+    void audioPiecesAreChosenInNaturalOrder();
+    void cancelKeepsFinishedPiecesAndTheWindow();
+    void dropsOfRecordingsFillTheOptions_data();
+    void dropsOfRecordingsFillTheOptions();
+
 private:
     template <class T>
     T* child(const char* name) const {
@@ -152,12 +175,26 @@ private:
     QLineEdit* box(const char* name) const { return child<QLineEdit>(name); }
     void closeAboutWindows();
 
+    OptionsWindow* openOptions();
+    void setOptions(const std::function<void(OptionsWindow&)>& change);
+
     std::unique_ptr<FakePlatform> m_platform;
+    std::unique_ptr<QTemporaryDir> m_settings;
     std::unique_ptr<QTemporaryDir> m_scratch;
     QPointer<MainWindow> m_window;
 };
 
+// The options are kept in a folder of the test's own, and every case starts from none.
+void MainWindowTest::initTestCase() {
+    m_settings = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_settings->isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settings->path());
+}
+
 void MainWindowTest::init() {
+    QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Velkarn"),
+              QStringLiteral("Tesmoro"))
+        .clear();
     m_platform = std::make_unique<FakePlatform>();
     m_scratch = std::make_unique<QTemporaryDir>();
     QVERIFY(m_scratch->isValid());
@@ -253,6 +290,7 @@ void MainWindowTest::drawsEveryControl_data() {
     row("CmdStart") << "开始分割" << song << 10.5 << false << left << none;
     row("Command1") << "关于" << song << 10.5 << false << left << none;
     row("CmdExit") << "退出" << song << 10.5 << false << left << none;
+    row("CmdOptions") << "选项..." << song << 10.5 << false << left << none;
     row("LblEmail") << QStringLiteral("技术支持 E-mail: ") + QStringLiteral(TESMORO_SUPPORT_MAIL)
                     << plain << 9.0 << false << right << white;
     row("LblCopyright") << "Copyright (C) Velkarn" << plain << 9.0 << false << right << white;
@@ -294,9 +332,9 @@ void MainWindowTest::drawsEveryControl() {
 }
 
 void MainWindowTest::tabFollowsDesignedOrder() {
-    const QStringList expected{"Text1",       "CmdFile1",      "TxtSavePath", "CmdStart",
-                               "CmdExit",     "TxtHour",       "TxtMin",      "TxtSec",
-                               "CmdSavePath", "TxtNamePrefix", "Command1",    "Text1"};
+    const QStringList expected{
+        "Text1",  "CmdFile1",    "TxtSavePath",   "CmdStart", "CmdExit",    "TxtHour", "TxtMin",
+        "TxtSec", "CmdSavePath", "TxtNamePrefix", "Command1", "CmdOptions", "Text1"};
     // The controls Tab visits, in the focus chain's order, once round and back.
     QStringList visited{QStringLiteral("Text1")};
     QWidget* widget = box("Text1")->nextInFocusChain();
@@ -414,6 +452,8 @@ void MainWindowTest::tellsAssistiveToolsWhatEachControlIs_data() {
                               << "选择LRC歌词文件";
     QTest::newRow("CmdSavePath") << "CmdSavePath" << button << "浏览..."
                                  << "选择输出文件夹";
+    QTest::newRow("CmdOptions") << "CmdOptions" << button << "选项..."
+                                << "分割位置、音频和播放器选项";
     QTest::newRow("LblEmail") << "LblEmail" << link
                               << QStringLiteral("技术支持 E-mail: " TESMORO_SUPPORT_MAIL)
                               << QStringLiteral("mailto:" TESMORO_SUPPORT_MAIL);
@@ -904,6 +944,8 @@ void MainWindowTest::completedSplitWritesFilesAndEnds() {
     QCOMPARE(m_platform->messages.size(), 1);
     QCOMPARE(m_platform->messages.first().kind, MessageKind::Information);
     QCOMPARE(m_platform->messages.first().text, QString::fromUtf8(messages::kJobCompleted));
+    QCOMPARE(m_platform->messages.first().detail,
+             QStringLiteral("已写入 2 个文件，位于 %1").arg(native(work.path() + "/")));
     QVERIFY2(m_platform->messages.first().parentVisible, "the message comes before the close");
     QCOMPARE(m_platform->quitRequests, 1);
     QVERIFY(!m_window->isVisible());
@@ -978,6 +1020,389 @@ void MainWindowTest::exitClosesOnlyTheMainWindow() {
     QVERIFY(about->isVisible());
     QVERIFY(about->testAttribute(Qt::WA_QuitOnClose));
     QCOMPARE(m_platform->quitRequests, 0);
+}
+
+OptionsWindow* MainWindowTest::openOptions() {
+    QTest::mouseClick(child<QPushButton>("CmdOptions"), Qt::LeftButton);
+    auto* options = m_window->findChild<OptionsWindow*>();
+    if (options != nullptr)
+        (void)QTest::qWaitForWindowExposed(options);
+    return options;
+}
+
+// Changes the options as a user would: open the window, set its controls, press OK.
+void MainWindowTest::setOptions(const std::function<void(OptionsWindow&)>& change) {
+    OptionsWindow* options = openOptions();
+    QVERIFY(options != nullptr);
+    change(*options);
+    QTest::mouseClick(options->findChild<QPushButton*>(QStringLiteral("CmdOK")), Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(m_window->findChild<OptionsWindow*>() == nullptr);
+}
+
+namespace {
+
+template <typename T>
+T* control(QWidget& window, const char* name) {
+    return window.findChild<T*>(QLatin1String(name));
+}
+
+void choose(QWidget& window, const char* name) {
+    control<QAbstractButton>(window, name)->click();
+}
+
+void tick(QWidget& window, const char* name, bool on) {
+    control<QCheckBox>(window, name)->setChecked(on);
+}
+
+}  // namespace
+
+void MainWindowTest::defaultOptionsLeaveTheWindowAsItWas() {
+    QVERIFY(!child<QPushButton>("CmdOptionsSummary")->isVisible());
+    for (const char* name : {"TxtHour", "TxtMin", "TxtSec"})
+        QVERIFY(box(name)->isEnabled());
+    QCOMPARE(m_window->size(), test::kMainClientSize);
+
+    // Choices that end back at the defaults take the summary away again.
+    setOptions([](OptionsWindow& w) { tick(w, "ChkKeepHeader", true); });
+    QVERIFY(child<QPushButton>("CmdOptionsSummary")->isVisible());
+    setOptions([](OptionsWindow& w) { tick(w, "ChkKeepHeader", false); });
+    QVERIFY(!child<QPushButton>("CmdOptionsSummary")->isVisible());
+
+    // Cancel keeps what was there.
+    OptionsWindow* options = openOptions();
+    QVERIFY(options != nullptr);
+    choose(*options, "OptTimes");
+    QTest::mouseClick(options->findChild<QPushButton*>(QStringLiteral("CmdCancel")),
+                      Qt::LeftButton);
+    QVERIFY(box("TxtHour")->isEnabled());
+    QVERIFY(!child<QPushButton>("CmdOptionsSummary")->isVisible());
+}
+
+void MainWindowTest::optionsAreKeptBetweenStarts() {
+    setOptions([](OptionsWindow& w) {
+        choose(w, "OptTimes");
+        control<QLineEdit>(w, "TxtCutTimes")->setText(QStringLiteral("1:30"));
+        tick(w, "ChkCutAudio", true);
+        control<QLineEdit>(w, "TxtAudio")->setText(QStringLiteral("/music/歌.flac"));
+        tick(w, "ChkCarryLine", true);
+        tick(w, "ChkApplyOffset", true);
+        auto* encoding = control<QComboBox>(w, "CboEncoding");
+        encoding->setCurrentIndex(encoding->findText(QStringLiteral("UTF-16BE")));
+    });
+    const auto checkWindow = [this] {
+        for (const char* name : {"TxtHour", "TxtMin", "TxtSec"})
+            QVERIFY2(!box(name)->isEnabled(), name);
+        auto* summary = child<QPushButton>("CmdOptionsSummary");
+        QVERIFY(summary->isVisible());
+        QVERIFY(summary->toolTip().contains(QStringLiteral("按时间列表分割")));
+        QVERIFY(summary->toolTip().contains(QStringLiteral("同时分割音频")));
+        QVERIFY(summary->toolTip().contains(QStringLiteral("UTF-16BE")));
+        // Assistive tools hear the whole summary, however much of it the button shows.
+        QCOMPARE(QAccessible::queryAccessibleInterface(summary)->text(QAccessible::Name),
+                 QStringLiteral("选项：") + summary->toolTip());
+    };
+    checkWindow();
+
+    // A new window, as at the next start, reads the same choices.
+    delete m_window;
+    const std::filesystem::path scratch = QFile::encodeName(m_scratch->path()).toStdString();
+    m_window = new MainWindow(*m_platform, [scratch] { return scratch; });
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    checkWindow();
+
+    // The summary opens the options window, which shows them.
+    QTest::mouseClick(child<QPushButton>("CmdOptionsSummary"), Qt::LeftButton);
+    OptionsWindow* options = m_window->findChild<OptionsWindow*>();
+    QVERIFY(options != nullptr);
+    QVERIFY(control<QRadioButton>(*options, "OptTimes")->isChecked());
+    QCOMPARE(control<QLineEdit>(*options, "TxtCutTimes")->text(), QStringLiteral("1:30"));
+    QVERIFY(control<QCheckBox>(*options, "ChkCutAudio")->isChecked());
+    QCOMPARE(control<QLineEdit>(*options, "TxtAudio")->text(), QStringLiteral("/music/歌.flac"));
+    QVERIFY(control<QCheckBox>(*options, "ChkCarryLine")->isChecked());
+    QVERIFY(!control<QCheckBox>(*options, "ChkKeepHeader")->isChecked());
+    QVERIFY(control<QCheckBox>(*options, "ChkApplyOffset")->isChecked());
+    QCOMPARE(control<QComboBox>(*options, "CboEncoding")->currentText(),
+             QStringLiteral("UTF-16BE"));
+}
+
+// Every control of the options window has a name for assistive tools, is reached by
+// Tab, and the sources and checks have an Alt key of their own.
+void MainWindowTest::everyOptionControlIsNamedAndReachable() {
+    OptionsWindow* options = openOptions();
+    QVERIFY(options != nullptr);
+    // Everything enabled, so that Tab can visit every control.
+    choose(*options, "OptTimes");
+    tick(*options, "ChkCutAudio", true);
+    const QStringList controls{"OptLength",      "OptTimes",       "TxtCutTimes", "OptCue",
+                               "TxtCueSheet",    "CmdCueSheet",    "OptPieces",   "LstAudioPieces",
+                               "CmdAudioPieces", "OptChapters",    "TxtChapters", "CmdChapters",
+                               "ChkCutAudio",    "TxtAudio",       "CmdAudio",    "ChkCarryLine",
+                               "ChkKeepHeader",  "ChkApplyOffset", "CboEncoding"};
+    for (const QString& name : controls) {
+        auto* widget = options->findChild<QWidget*>(name);
+        QVERIFY2(widget != nullptr, qPrintable(name));
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+        QVERIFY2(!accessible->text(QAccessible::Name).isEmpty(), qPrintable(name));
+        if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+            if (name.startsWith(QLatin1String("Opt")) || name.startsWith(QLatin1String("Chk")))
+                QVERIFY2(button->text().contains(QLatin1Char('&')), qPrintable(name));
+        }
+    }
+    // Tab from the first source visits every control that takes input; the radio
+    // buttons of one group are one stop, so they are left out of the walk.
+    QStringList visited;
+    QWidget* widget = control<QWidget>(*options, "OptLength");
+    for (int guard = 0; widget != nullptr && guard < 200; ++guard) {
+        widget = widget->nextInFocusChain();
+        if (widget == control<QWidget>(*options, "OptLength"))
+            break;
+        if ((widget->focusPolicy() & Qt::TabFocus) && widget->isEnabled() &&
+            widget->isVisibleTo(options) && !widget->objectName().startsWith(QLatin1String("Opt")))
+            visited << widget->objectName();
+    }
+    for (const QString& name : controls) {
+        if (!name.startsWith(QLatin1String("Opt")) && name != QLatin1String("TxtCueSheet") &&
+            name != QLatin1String("CmdCueSheet") && name != QLatin1String("LstAudioPieces") &&
+            name != QLatin1String("CmdAudioPieces") && name != QLatin1String("TxtChapters") &&
+            name != QLatin1String("CmdChapters"))
+            QVERIFY2(visited.contains(name), qPrintable(name));
+    }
+    // The encoding's label is tied to its box, so Alt+E reaches it.
+    auto* encodingLabel = control<QLabel>(*options, "LblEncoding");
+    QCOMPARE(encodingLabel->buddy(), control<QWidget>(*options, "CboEncoding"));
+    options->close();
+}
+
+void MainWindowTest::optionsShowInTheSplit_data() {
+    QTest::addColumn<QString>("times");       // empty: by the length of 2 minutes
+    QTest::addColumn<QStringList>("checks");  // ticked in the options window
+    QTest::addColumn<QString>("encoding");    // as the list shows it
+    QTest::addColumn<int>("files");
+    QTest::addColumn<int>("checked");  // the file looked into
+    QTest::addColumn<QByteArray>("holds");
+    QTest::addColumn<QByteArray>("lacks");
+
+    const QStringList none;
+    QTest::newRow("length") << "" << none << "与输入相同" << 2 << 2 << QByteArray("[00:30.00]three")
+                            << QByteArray("two");
+    QTest::newRow("one time") << "1:30" << none << "与输入相同" << 2 << 2
+                              << QByteArray("[01:00.00]three") << QByteArray("two");
+    QTest::newRow("two times") << "0:30,2:00" << none << "与输入相同" << 3 << 3
+                               << QByteArray("[00:30.00]three") << QByteArray("two");
+    QTest::newRow("carry line") << "1:30" << QStringList{"ChkCarryLine"} << "与输入相同" << 2 << 2
+                                << QByteArray("[00:00.00]two") << QByteArray("one");
+    QTest::newRow("keep header") << "" << QStringList{"ChkKeepHeader"} << "与输入相同" << 2 << 2
+                                 << QByteArray("[ti:Song]") << QByteArray("two");
+    QTest::newRow("apply offset") << "" << QStringList{"ChkApplyOffset"} << "与输入相同" << 2 << 2
+                                  << QByteArray("[00:29.50]three") << QByteArray("[offset:");
+    QTest::newRow("utf-8 with mark") << "" << none << "UTF-8-BOM" << 2 << 1
+                                     << QByteArray("\xEF\xBB\xBF[") << QByteArray("three");
+    QTest::newRow("utf-16le") << "" << none << "UTF-16LE" << 2 << 1 << QByteArray("\xFF\xFE[\0", 4)
+                              << QByteArray("one");
+}
+
+// Each option changes the files a split from the window writes.
+void MainWindowTest::optionsShowInTheSplit() {
+    QFETCH(QString, times);
+    QFETCH(QStringList, checks);
+    QFETCH(QString, encoding);
+    QFETCH(int, files);
+    QFETCH(int, checked);
+    QFETCH(QByteArray, holds);
+    QFETCH(QByteArray, lacks);
+
+    QTemporaryDir work;
+    QVERIFY(work.isValid());
+    const QString input = QDir(work.path()).filePath(QStringLiteral("song.lrc"));
+    QVERIFY(writeFile(input,
+                      "[ti:Song]\r\n[offset:500]\r\n[00:01.00]one\r\n[01:00.00]two\r\n"
+                      "[02:30.00]three\r\n"));
+    setOptions([&](OptionsWindow& w) {
+        if (!times.isEmpty()) {
+            choose(w, "OptTimes");
+            control<QLineEdit>(w, "TxtCutTimes")->setText(times);
+        }
+        for (const QString& check : checks)
+            tick(w, qPrintable(check), true);
+        auto* box = control<QComboBox>(w, "CboEncoding");
+        box->setCurrentIndex(box->findText(encoding));
+        QVERIFY(box->currentIndex() >= 0);
+    });
+    box("Text1")->setText(native(input));
+    box("TxtMin")->setText(QStringLiteral("2"));
+    QTest::mouseClick(child<QPushButton>("CmdStart"), Qt::LeftButton);
+
+    QCOMPARE(m_platform->messages.size(), 1);
+    QCOMPARE(m_platform->messages.first().text, QString::fromUtf8(messages::kJobCompleted));
+    const QDir out(work.path());
+    for (int n = 1; n <= files; ++n)
+        QVERIFY2(out.exists(QStringLiteral("song%1.lrc").arg(n)), qPrintable(QString::number(n)));
+    QVERIFY(!out.exists(QStringLiteral("song%1.lrc").arg(files + 1)));
+    QFile piece(out.filePath(QStringLiteral("song%1.lrc").arg(checked)));
+    QVERIFY(piece.open(QIODevice::ReadOnly));
+    const QByteArray bytes = piece.readAll();
+    QVERIFY2(bytes.contains(holds), bytes.constData());
+    QVERIFY2(!bytes.contains(lacks), bytes.constData());
+}
+
+void MainWindowTest::unreadableTimesAreRefusedBeforeTheJob() {
+    QTemporaryDir work;
+    QVERIFY(work.isValid());
+    const QString input = QDir(work.path()).filePath(QStringLiteral("song.lrc"));
+    QVERIFY(writeFile(input, "[00:01.00]one\r\n"));
+    setOptions([](OptionsWindow& w) {
+        choose(w, "OptTimes");
+        control<QLineEdit>(w, "TxtCutTimes")->setText(QStringLiteral("2:00,1:00"));
+    });
+    box("Text1")->setText(native(input));
+    // The length boxes are idle and not checked: a length too short does not refuse.
+    box("TxtMin")->setText(QStringLiteral("0"));
+    QTest::mouseClick(child<QPushButton>("CmdStart"), Qt::LeftButton);
+
+    QCOMPARE(m_platform->messages.size(), 1);
+    QCOMPARE(m_platform->messages.first().kind, MessageKind::Warning);
+    QCOMPARE(m_platform->messages.first().text, QStringLiteral("请输入正确的分割时间列表"));
+    QCOMPARE(m_platform->messages.first().detail,
+             QString::fromStdString(readCutTimes("2:00,1:00").error));
+    QVERIFY(!m_platform->messages.first().detail.isEmpty());
+    QVERIFY(m_window->isVisible());
+    QCOMPARE(QDir(work.path()).entryList(QDir::Files), QStringList{"song.lrc"});
+    QVERIFY(QDir(m_scratch->path()).isEmpty());
+}
+
+void MainWindowTest::audioPiecesAreChosenInNaturalOrder() {
+    m_platform->nextOpenFiles = {native("/m/song10.mp3"), native("/m/song2.mp3"),
+                                 native("/m/song1.mp3")};
+    setOptions([](OptionsWindow& w) {
+        choose(w, "OptPieces");
+        control<QPushButton>(w, "CmdAudioPieces")->click();
+        auto* list = control<QListWidget>(w, "LstAudioPieces");
+        QStringList shown;
+        for (int i = 0; i < list->count(); ++i)
+            shown << list->item(i)->text();
+        QCOMPARE(shown, (QStringList{native("/m/song1.mp3"), native("/m/song2.mp3"),
+                                     native("/m/song10.mp3")}));
+    });
+    for (const char* name : {"TxtHour", "TxtMin", "TxtSec"})
+        QVERIFY(!box(name)->isEnabled());
+}
+
+// A stop asked for from the progress dialog: the finished pieces stay, the piece under
+// way and the scratch files go, and the window stays for another try.
+void MainWindowTest::cancelKeepsFinishedPiecesAndTheWindow() {
+    QTemporaryDir work;
+    QVERIFY(work.isValid());
+    const QString input = QDir(work.path()).filePath(QStringLiteral("long.lrc"));
+    QByteArray lyrics;
+    for (int minute = 0; minute < 600; ++minute)
+        lyrics +=
+            QStringLiteral("[%1:00.00]line %1\r\n").arg(minute, 2, 10, QLatin1Char('0')).toLatin1();
+    QVERIFY(writeFile(input, lyrics));
+
+    // The job waits, on its own thread, until the test has pressed Cancel.
+    delete m_window;
+    auto pressed = std::make_shared<QSemaphore>();
+    const std::filesystem::path scratch = QFile::encodeName(m_scratch->path()).toStdString();
+    m_window = new MainWindow(*m_platform, [scratch, pressed] {
+        pressed->acquire();
+        return scratch;
+    });
+    m_window->setProgressDelay(std::chrono::milliseconds(0));
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    box("Text1")->setText(native(input));
+    box("TxtMin")->setText(QStringLiteral("2"));
+
+    bool cancelled = false;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+        auto* dialog = m_window->findChild<QProgressDialog*>(QStringLiteral("ProgressDialog"));
+        if (dialog == nullptr || !dialog->isVisible() || cancelled)
+            return;
+        // The window answers while the job runs.
+        QVERIFY(m_window->isVisible());
+        QTest::mouseClick(dialog->findChild<QPushButton*>(), Qt::LeftButton);
+        cancelled = true;
+        pressed->release();
+    });
+    poll.start(5);
+    QTest::mouseClick(child<QPushButton>("CmdStart"), Qt::LeftButton);
+    poll.stop();
+    QVERIFY(cancelled);
+
+    QCOMPARE(m_platform->messages.size(), 1);
+    QCOMPARE(m_platform->messages.first().kind, MessageKind::Warning);
+    QCOMPARE(m_platform->messages.first().text, QString::fromUtf8(messages::kJobCancelled));
+    const QStringList written =
+        QDir(work.path()).entryList({QStringLiteral("long?*.lrc")}, QDir::Files);
+    QCOMPARE(m_platform->messages.first().detail,
+             QStringLiteral("已停止，完成了 %1 个分段").arg(written.size()));
+    QVERIFY(written.size() < 300);
+    QVERIFY(QDir(m_scratch->path()).isEmpty());
+    QVERIFY(m_window->isVisible());
+    QCOMPARE(m_platform->quitRequests, 0);
+    QVERIFY(m_window->findChild<QProgressDialog*>() == nullptr);
+}
+
+void MainWindowTest::dropsOfRecordingsFillTheOptions_data() {
+    QTest::addColumn<QStringList>("dropped");
+    QTest::addColumn<QString>("input");  // Text1 afterwards
+    QTest::addColumn<QString>("audio");  // the recording to cut, or empty
+    QTest::addColumn<QStringList>("pieces");
+
+    QTest::newRow("one recording")
+        << QStringList{"/m/song.FLAC"} << "start" << native("/m/song.FLAC") << QStringList{};
+    QTest::newRow("recording and lyrics")
+        << QStringList{"/m/a.txt", "/m/song.mp3", "/m/song.lrc", "/m/other.lrc"}
+        << native("/m/song.lrc") << native("/m/song.mp3") << QStringList{};
+    QTest::newRow("pieces") << QStringList{"/m/p10.opus", "/m/p9.opus", "/m/p1.opus"} << "start"
+                            << ""
+                            << QStringList{native("/m/p1.opus"), native("/m/p9.opus"),
+                                           native("/m/p10.opus")};
+}
+
+// Drops on Text1 and on the window itself.
+void MainWindowTest::dropsOfRecordingsFillTheOptions() {
+    QFETCH(QStringList, dropped);
+    QFETCH(QString, input);
+    QFETCH(QString, audio);
+    QFETCH(QStringList, pieces);
+
+    for (const bool onWindow : {false, true}) {
+        QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Velkarn"),
+                  QStringLiteral("Tesmoro"))
+            .clear();
+        delete m_window;
+        const std::filesystem::path scratch = QFile::encodeName(m_scratch->path()).toStdString();
+        m_window = new MainWindow(*m_platform, [scratch] { return scratch; });
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        QWidget* target = onWindow ? static_cast<QWidget*>(m_window) : box("Text1");
+        box("Text1")->setText(QStringLiteral("start"));
+
+        const auto data = fileDrop(dropped);
+        const DropAnswer answer = dragAndDrop(target, data.get());
+        QVERIFY(answer.dropAccepted);
+        QCOMPARE(box("Text1")->text(), input);
+        QCOMPARE(child<QPushButton>("CmdOptionsSummary")->isVisible(), true);
+        for (const char* name : {"TxtHour", "TxtMin", "TxtSec"})
+            QCOMPARE(box(name)->isEnabled(), pieces.isEmpty());
+
+        OptionsWindow* options = openOptions();
+        QVERIFY(options != nullptr);
+        QCOMPARE(control<QCheckBox>(*options, "ChkCutAudio")->isChecked(), !audio.isEmpty());
+        if (!audio.isEmpty())
+            QCOMPARE(control<QLineEdit>(*options, "TxtAudio")->text(), audio);
+        QCOMPARE(control<QRadioButton>(*options, "OptPieces")->isChecked(), !pieces.isEmpty());
+        auto* list = control<QListWidget>(*options, "LstAudioPieces");
+        QStringList shown;
+        for (int i = 0; i < list->count(); ++i)
+            shown << list->item(i)->text();
+        QCOMPARE(shown, pieces);
+        options->close();
+    }
 }
 
 QTEST_MAIN(MainWindowTest)

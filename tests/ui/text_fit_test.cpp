@@ -1,11 +1,15 @@
 // Every fixed text of both windows shows whole in the fonts the setup script installs:
 // measured with font metrics against its control's box. Run at scale 1 and, by a
 // second registration with QT_SCALE_FACTOR=2, at scale 2. A missing font fails here.
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QStyleOptionButton>
 #include <QStyleOptionFrame>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <cmath>
 #include <memory>
@@ -17,6 +21,7 @@
 #include "ui/fonts.h"
 #include "ui/layout.h"
 #include "ui/main_window.h"
+#include "ui/options_window.h"
 
 using namespace tesmoro::ui;
 
@@ -79,10 +84,12 @@ private slots:
     void cleanupTestCase();
     void everyTextFitsItsControl_data();
     void everyTextFitsItsControl();
+    void optionsWindowShowsEveryTextWhole();
     void longLinkGrowsLeftThenShrinks_data();
     void longLinkGrowsLeftThenShrinks();
 
 private:
+    QTemporaryDir m_settings;
     std::unique_ptr<FakePlatform> m_platform;
     std::unique_ptr<MainWindow> m_main;
     std::unique_ptr<AboutWindow> m_about;
@@ -90,6 +97,9 @@ private:
 };
 
 void TextFitTest::initTestCase() {
+    // The options chosen below are kept in a folder of this run's own.
+    QVERIFY(m_settings.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settings.path());
     registerFontSubstitutions();
     m_platform = std::make_unique<FakePlatform>();
     m_main = std::make_unique<MainWindow>(*m_platform,
@@ -153,6 +163,50 @@ void TextFitTest::everyTextFitsItsControl() {
                                 .arg(advance(widget, line))
                                 .arg(width)));
     }
+}
+
+// The options window is laid out by Qt: every control gets at least the room its text
+// asks for, and the window fits a small desktop. The summary it leaves in the main
+// window, with every choice off the default, fits its button.
+void TextFitTest::optionsWindowShowsEveryTextWhole() {
+    MainWindow main(*m_platform, [] { return std::filesystem::temp_directory_path(); });
+    main.setAttribute(Qt::WA_DeleteOnClose, false);
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    main.showOptions();
+    auto* options = main.findChild<OptionsWindow*>();
+    QVERIFY(options != nullptr);
+    QVERIFY(QTest::qWaitForWindowExposed(options));
+    const QList<QWidget*> controls = options->findChildren<QWidget*>();
+    int texts = 0;
+    for (QWidget* control : controls) {
+        if (qobject_cast<QAbstractButton*>(control) == nullptr &&
+            qobject_cast<QLabel*>(control) == nullptr &&
+            qobject_cast<QComboBox*>(control) == nullptr)
+            continue;
+        ++texts;
+        QVERIFY2(control->width() >= control->sizeHint().width(),
+                 qPrintable(QStringLiteral("%1 is %2 px wide, asks %3")
+                                .arg(control->objectName())
+                                .arg(control->width())
+                                .arg(control->sizeHint().width())));
+    }
+    QVERIFY(texts > 0);
+    // Room on the smallest desktop the window is made for, 800 by 600.
+    QVERIFY2(options->width() <= 800 && options->height() <= 560,
+             qPrintable(QStringLiteral("%1 x %2").arg(options->width()).arg(options->height())));
+
+    // Every choice off the default makes the longest summary.
+    for (const char* name : {"ChkCutAudio", "ChkCarryLine", "ChkKeepHeader", "ChkApplyOffset"})
+        options->findChild<QCheckBox*>(QLatin1String(name))->setChecked(true);
+    options->findChild<QAbstractButton*>(QStringLiteral("OptChapters"))->click();
+    auto* encoding = options->findChild<QComboBox*>(QStringLiteral("CboEncoding"));
+    encoding->setCurrentIndex(encoding->count() - 1);
+    options->accept();
+    auto* summary = main.findChild<QPushButton*>(QStringLiteral("CmdOptionsSummary"));
+    QVERIFY(summary->isVisible());
+    QVERIFY(advance(summary, summary->text()) <= room(summary));
+    QVERIFY(summary->geometry().right() < toPixels(main_layout::kLblAD.left));
 }
 
 void TextFitTest::longLinkGrowsLeftThenShrinks_data() {

@@ -1,0 +1,257 @@
+#include "ui/options_window.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include "ui/platform.h"
+
+namespace tesmoro::ui {
+
+namespace {
+
+const QString kAudioFilter =
+    QStringLiteral("音频文件 (*.mp3 *.m4a *.m4b *.aac *.ogg *.opus *.flac *.wav *.mka)");
+const QString kCueFilter = QStringLiteral("CUE文件 (*.cue)");
+const QString kChaptersFilter =
+    QStringLiteral("音视频文件 (*.m4b *.m4a *.mp4 *.mkv *.mka *.ogg *.opus *.flac)");
+
+// The text without its "&" mnemonic marks, for assistive tools.
+QString plain(const QString& text) {
+    QString name = text;
+    name.remove(QLatin1Char('&'));
+    return name;
+}
+
+const OutputEncoding kEncodings[] = {OutputEncoding::Same,    OutputEncoding::Utf8,
+                                     OutputEncoding::Utf8Bom, OutputEncoding::Gbk,
+                                     OutputEncoding::Utf16Le, OutputEncoding::Utf16Be};
+
+QString encodingText(OutputEncoding encoding) {
+    if (encoding == OutputEncoding::Same)
+        return QStringLiteral("与输入相同");
+    return QString::fromLatin1(outputEncodingName(encoding)).toUpper();
+}
+
+QString startFolderOf(const QString& path) {
+    const QFileInfo info(QDir::fromNativeSeparators(path));
+    if (!path.isEmpty() && info.absoluteDir().exists())
+        return QDir::toNativeSeparators(info.absolutePath());
+    return QDir::toNativeSeparators(QDir::homePath());
+}
+
+}  // namespace
+
+OptionsWindow::OptionsWindow(Platform& platform, const SplitOptions& options, QWidget* parent)
+    : QDialog(parent), m_platform(platform) {
+    setObjectName(QStringLiteral("FrmOptions"));
+    setWindowTitle(QStringLiteral("选项"));
+
+    const auto named = [](QWidget* widget, const char* name, const QString& accessible) {
+        widget->setObjectName(QLatin1String(name));
+        widget->setAccessibleName(accessible);
+    };
+    const auto browse = [this, &named](const char* name, const QString& what) {
+        auto* button = new QPushButton(QStringLiteral("浏览..."), this);
+        named(button, name, QStringLiteral("浏览..."));
+        button->setAccessibleDescription(what);
+        return button;
+    };
+
+    // Where to cut.
+    auto* where = new QGroupBox(QStringLiteral("分割位置"), this);
+    where->setObjectName(QStringLiteral("GrpCutSource"));
+    auto* whereGrid = new QGridLayout(where);
+    m_sources = new QButtonGroup(this);
+    const auto addSource = [&](CutSource source, const char* name, const QString& text, int row) {
+        auto* radio = new QRadioButton(text, where);
+        named(radio, name, plain(text));
+        m_sources->addButton(radio, static_cast<int>(source));
+        whereGrid->addWidget(radio, row, 0);
+        return radio;
+    };
+    addSource(CutSource::Length, "OptLength", QStringLiteral("按主窗口的时长(&L)"), 0);
+    QRadioButton* times =
+        addSource(CutSource::Times, "OptTimes", QStringLiteral("按时间列表(&T)"), 1);
+    m_times = new QLineEdit(options.cutTimes, where);
+    named(m_times, "TxtCutTimes", QStringLiteral("分割时间列表"));
+    m_times->setPlaceholderText(QStringLiteral("如 29:41.7,1:00:13.1"));
+    whereGrid->addWidget(m_times, 1, 1);
+    QRadioButton* cue =
+        addSource(CutSource::CueSheet, "OptCue", QStringLiteral("按CUE文件(&C)"), 2);
+    m_cueSheet = new QLineEdit(options.cueSheet, where);
+    named(m_cueSheet, "TxtCueSheet", QStringLiteral("CUE文件"));
+    m_cueBrowse = browse("CmdCueSheet", QStringLiteral("选择CUE文件"));
+    whereGrid->addWidget(m_cueSheet, 2, 1);
+    whereGrid->addWidget(m_cueBrowse, 2, 2);
+    QRadioButton* pieces =
+        addSource(CutSource::AudioPieces, "OptPieces", QStringLiteral("按音频分段(&P)"), 3);
+    m_pieces = new QListWidget(where);
+    named(m_pieces, "LstAudioPieces", QStringLiteral("音频分段"));
+    m_pieces->addItems(options.audioPieces);
+    m_pieces->setMaximumHeight(m_pieces->fontMetrics().height() * 5);
+    m_piecesBrowse = browse("CmdAudioPieces", QStringLiteral("选择音频分段"));
+    whereGrid->addWidget(m_pieces, 3, 1);
+    whereGrid->addWidget(m_piecesBrowse, 3, 2, Qt::AlignTop);
+    QRadioButton* chapters =
+        addSource(CutSource::Chapters, "OptChapters", QStringLiteral("按文件章节(&H)"), 4);
+    m_chapters = new QLineEdit(options.chaptersFile, where);
+    named(m_chapters, "TxtChapters", QStringLiteral("章节文件"));
+    m_chaptersBrowse = browse("CmdChapters", QStringLiteral("选择带章节的文件"));
+    whereGrid->addWidget(m_chapters, 4, 1);
+    whereGrid->addWidget(m_chaptersBrowse, 4, 2);
+    m_sources->button(static_cast<int>(options.cutSource))->setChecked(true);
+
+    // The recording.
+    auto* audioRow = new QHBoxLayout;
+    m_cutAudio = new QCheckBox(QStringLiteral("同时分割音频(&U)"), this);
+    named(m_cutAudio, "ChkCutAudio", QStringLiteral("同时分割音频"));
+    m_cutAudio->setChecked(options.cutAudio);
+    m_audio = new QLineEdit(options.audioInput, this);
+    named(m_audio, "TxtAudio", QStringLiteral("音频文件"));
+    m_audioBrowse = browse("CmdAudio", QStringLiteral("选择音频文件"));
+    audioRow->addWidget(m_cutAudio);
+    audioRow->addWidget(m_audio, 1);
+    audioRow->addWidget(m_audioBrowse);
+
+    // The player choices.
+    auto* player = new QGroupBox(QStringLiteral("播放器"), this);
+    player->setObjectName(QStringLiteral("GrpPlayer"));
+    auto* playerGrid = new QGridLayout(player);
+    const auto addCheck = [&](const char* name, const QString& text, bool on, int row) {
+        auto* check = new QCheckBox(text, player);
+        named(check, name, plain(text));
+        check->setChecked(on);
+        playerGrid->addWidget(check, row, 0, 1, 2);
+        return check;
+    };
+    m_carryLine = addCheck("ChkCarryLine", QStringLiteral("在每段开头重复跨段的歌词(&R)"),
+                           options.player.carryLine, 0);
+    m_keepHeader = addCheck("ChkKeepHeader", QStringLiteral("每段保留文件头标签(&K)"),
+                            options.player.keepHeader, 1);
+    m_applyOffset = addCheck("ChkApplyOffset", QStringLiteral("按 [offset:] 调整时间(&O)"),
+                             options.player.applyOffset, 2);
+    auto* encodingLabel = new QLabel(QStringLiteral("输出编码(&E)"), player);
+    encodingLabel->setObjectName(QStringLiteral("LblEncoding"));
+    m_encoding = new QComboBox(player);
+    named(m_encoding, "CboEncoding", QStringLiteral("输出编码"));
+    for (OutputEncoding encoding : kEncodings)
+        m_encoding->addItem(encodingText(encoding), static_cast<int>(encoding));
+    m_encoding->setCurrentIndex(m_encoding->findData(static_cast<int>(options.player.encoding)));
+    encodingLabel->setBuddy(m_encoding);
+    playerGrid->addWidget(encodingLabel, 3, 0);
+    playerGrid->addWidget(m_encoding, 3, 1);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->setObjectName(QStringLiteral("Buttons"));
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("确定"));
+    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("CmdOK"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
+    buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("CmdCancel"));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(where);
+    layout->addLayout(audioRow);
+    layout->addWidget(player);
+    layout->addWidget(buttons);
+
+    // Tab runs down the window: each source, then the box it needs.
+    QWidget* const chain[] = {m_sources->button(0),
+                              times,
+                              m_times,
+                              cue,
+                              m_cueSheet,
+                              m_cueBrowse,
+                              pieces,
+                              m_pieces,
+                              m_piecesBrowse,
+                              chapters,
+                              m_chapters,
+                              m_chaptersBrowse,
+                              m_cutAudio,
+                              m_audio,
+                              m_audioBrowse,
+                              m_carryLine,
+                              m_keepHeader,
+                              m_applyOffset,
+                              m_encoding,
+                              buttons->button(QDialogButtonBox::Ok),
+                              buttons->button(QDialogButtonBox::Cancel)};
+    for (std::size_t i = 1; i < std::size(chain); ++i)
+        setTabOrder(chain[i - 1], chain[i]);
+
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(m_sources, &QButtonGroup::idToggled, this, &OptionsWindow::followChoices);
+    connect(m_cutAudio, &QCheckBox::toggled, this, &OptionsWindow::followChoices);
+    connect(m_cueBrowse, &QPushButton::clicked, this,
+            [this] { chooseFileInto(m_cueSheet, kCueFilter); });
+    connect(m_chaptersBrowse, &QPushButton::clicked, this,
+            [this] { chooseFileInto(m_chapters, kChaptersFilter); });
+    connect(m_audioBrowse, &QPushButton::clicked, this,
+            [this] { chooseFileInto(m_audio, kAudioFilter); });
+    connect(m_piecesBrowse, &QPushButton::clicked, this, &OptionsWindow::choosePieces);
+    followChoices();
+}
+
+// Only the boxes of the chosen source, and the recording's when it is cut, take input.
+void OptionsWindow::followChoices() {
+    const auto source = static_cast<CutSource>(m_sources->checkedId());
+    m_times->setEnabled(source == CutSource::Times);
+    for (QWidget* widget : {static_cast<QWidget*>(m_cueSheet), static_cast<QWidget*>(m_cueBrowse)})
+        widget->setEnabled(source == CutSource::CueSheet);
+    for (QWidget* widget : {static_cast<QWidget*>(m_pieces), static_cast<QWidget*>(m_piecesBrowse)})
+        widget->setEnabled(source == CutSource::AudioPieces);
+    for (QWidget* widget :
+         {static_cast<QWidget*>(m_chapters), static_cast<QWidget*>(m_chaptersBrowse)})
+        widget->setEnabled(source == CutSource::Chapters);
+    for (QWidget* widget : {static_cast<QWidget*>(m_audio), static_cast<QWidget*>(m_audioBrowse)})
+        widget->setEnabled(m_cutAudio->isChecked());
+}
+
+void OptionsWindow::chooseFileInto(QLineEdit* box, const QString& filter) {
+    const QString file =
+        m_platform.chooseOpenFile(this, QStringLiteral("打开"), filter, startFolderOf(box->text()));
+    if (!file.isEmpty())
+        box->setText(file);
+}
+
+void OptionsWindow::choosePieces() {
+    const QString first = m_pieces->count() > 0 ? m_pieces->item(0)->text() : QString();
+    const QStringList files = m_platform.chooseOpenFiles(this, QStringLiteral("打开"), kAudioFilter,
+                                                         startFolderOf(first));
+    if (files.isEmpty())
+        return;
+    m_pieces->clear();
+    m_pieces->addItems(naturallySorted(files));
+}
+
+SplitOptions OptionsWindow::options() const {
+    SplitOptions options;
+    options.cutSource = static_cast<CutSource>(m_sources->checkedId());
+    options.cutTimes = m_times->text();
+    options.cueSheet = m_cueSheet->text();
+    for (int i = 0; i < m_pieces->count(); ++i)
+        options.audioPieces << m_pieces->item(i)->text();
+    options.chaptersFile = m_chapters->text();
+    options.cutAudio = m_cutAudio->isChecked();
+    options.audioInput = m_audio->text();
+    options.player.carryLine = m_carryLine->isChecked();
+    options.player.keepHeader = m_keepHeader->isChecked();
+    options.player.applyOffset = m_applyOffset->isChecked();
+    options.player.encoding = static_cast<OutputEncoding>(m_encoding->currentData().toInt());
+    return options;
+}
+
+}  // namespace tesmoro::ui

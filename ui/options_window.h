@@ -1,0 +1,51 @@
+// The options window: where the pieces end, the recording cut with the lyrics, and the
+// player choices. It edits a copy of the choices; OK hands them back.
+#pragma once
+
+#include <QDialog>
+
+#include "ui/split_options.h"
+
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+
+namespace tesmoro::ui {
+
+class Platform;
+
+class OptionsWindow : public QDialog {
+    Q_OBJECT
+public:
+    OptionsWindow(Platform& platform, const SplitOptions& options, QWidget* parent);
+
+    /// The choices as the controls show them.
+    SplitOptions options() const;
+
+private:
+    void followChoices();
+    void chooseFileInto(QLineEdit* box, const QString& filter);
+    void choosePieces();
+
+    Platform& m_platform;
+    QButtonGroup* m_sources = nullptr;
+    QLineEdit* m_times = nullptr;
+    QLineEdit* m_cueSheet = nullptr;
+    QPushButton* m_cueBrowse = nullptr;
+    QListWidget* m_pieces = nullptr;
+    QPushButton* m_piecesBrowse = nullptr;
+    QLineEdit* m_chapters = nullptr;
+    QPushButton* m_chaptersBrowse = nullptr;
+    QCheckBox* m_cutAudio = nullptr;
+    QLineEdit* m_audio = nullptr;
+    QPushButton* m_audioBrowse = nullptr;
+    QCheckBox* m_carryLine = nullptr;
+    QCheckBox* m_keepHeader = nullptr;
+    QCheckBox* m_applyOffset = nullptr;
+    QComboBox* m_encoding = nullptr;
+};
+
+}  // namespace tesmoro::ui

@@ -1,0 +1,41 @@
+// The choices of the options window: where the pieces end, the recording cut with the
+// lyrics, and how the pieces are made to play well. They are kept between starts.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include "engine/split_job.h"
+
+namespace tesmoro::ui {
+
+struct SplitOptions {
+    CutSource cutSource = CutSource::Length;
+    QString cutTimes;         // the list of times as typed, read when a split starts
+    QString cueSheet;         // paths as shown (native separators)
+    QStringList audioPieces;  // in natural order
+    QString chaptersFile;
+    bool cutAudio = false;  // "同时分割音频"
+    QString audioInput;
+    PlayerChoices player = {};
+
+    /// Whether every choice is as a first start has it, when the window shows no summary.
+    bool isDefault() const;
+};
+
+/// The choices kept in the user's config folder; the defaults when none are kept.
+SplitOptions loadOptions();
+void saveOptions(const SplitOptions& options);
+
+/// `paths` in natural order: numbers in names compare by value, so song2 comes before
+/// song10.
+QStringList naturallySorted(QStringList paths);
+
+/// One line naming every choice that differs from the default ("按时间列表分割、同时分割音频").
+QString optionsSummary(const SplitOptions& options);
+
+/// Whether `path` names a recording, by its extension (mp3, m4a, m4b, aac, ogg, opus,
+/// flac, wav, mka; any case).
+bool isAudioFile(const QString& path);
+
+}  // namespace tesmoro::ui
