@@ -1,4 +1,5 @@
-// Cutting a recording into pieces, packet for packet, for `--audio`.
+// Cutting a recording into pieces packet for packet: each piece keeps the recording's
+// container, codec, tags and cover, and says where it really starts playing.
 #pragma once
 
 #include <vector>
@@ -7,8 +8,13 @@
 
 namespace tesmoro::audio {
 
-/// AudioTools::cutAudio: copies request.input into its pieces and says where each
-/// piece starts playing in the whole recording.
+/// Copies `request.input` into pieces named outputStem + n + the input's extension,
+/// cutting on the first packet at or after each planned cut, and returns each piece
+/// with the time, in the whole recording, of its first played sample. Pieces are
+/// written under temporary names and renamed into place when complete. Throws
+/// JobFailure: ReadAudio or WriteAudio (path and FFmpeg's reason), OutputIsInput or
+/// SpecialFile before a protected or special name is written, Cancelled when
+/// `progress` says stop (finished pieces stay).
 std::vector<AudioPiece> cutRecording(const AudioCutRequest& request,
                                      const ProgressCallback& progress);
 

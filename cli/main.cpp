@@ -1,6 +1,8 @@
 // tesmoro-split: the command-line front of the split engine. Everything but settling
 // how the process meets its limits and asking the system where the program lives
 // happens in run(), which the tests call directly.
+#include <unistd.h>
+
 #include <iostream>
 #include <string>
 #include <vector>
@@ -18,5 +20,6 @@ int main(int argc, char** argv) {
     const auto scratchFolder = [] {
         return tesmoro::chooseScratchDirectory(tesmoro::executableDirectory());
     };
-    return static_cast<int>(tesmoro::cli::run(args, scratchFolder, std::cout, std::cerr));
+    return static_cast<int>(
+        tesmoro::cli::run(args, scratchFolder, std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1));
 }

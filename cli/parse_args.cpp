@@ -21,7 +21,7 @@ struct KnownOption {
     Apply apply;
 };
 
-constexpr std::array<KnownOption, 10> kOptions{{
+constexpr std::array<KnownOption, 15> kOptions{{
     {'o', "output", true,
      [](CommandLine& c, std::string v) {
          c.settings.outputFolder = std::move(v);
@@ -81,9 +81,41 @@ constexpr std::array<KnownOption, 10> kOptions{{
          c.chaptersFile = std::move(v);
          return std::string();
      }},
+    {'\0', "audio", true,
+     [](CommandLine& c, std::string v) {
+         if (v.empty())
+             return std::string("--audio needs a file name");
+         c.audioInput = std::move(v);
+         return std::string();
+     }},
     {'v', "verbose", false,
      [](CommandLine& c, std::string) {
          c.verbose = true;
+         return std::string();
+     }},
+    {'\0', "carry-line", false,
+     [](CommandLine& c, std::string) {
+         c.player.carryLine = true;
+         return std::string();
+     }},
+    {'\0', "keep-header", false,
+     [](CommandLine& c, std::string) {
+         c.player.keepHeader = true;
+         return std::string();
+     }},
+    {'\0', "apply-offset", false,
+     [](CommandLine& c, std::string) {
+         c.player.applyOffset = true;
+         return std::string();
+     }},
+    {'\0', "encoding", true,
+     [](CommandLine& c, std::string v) {
+         const std::optional<OutputEncoding> encoding = outputEncodingNamed(v);
+         if (!encoding) {
+             return "--encoding: unknown encoding '" + v +
+                    "' (same, utf-8, utf-8-bom, gbk, utf-16le or utf-16be)";
+         }
+         c.player.encoding = *encoding;
          return std::string();
      }},
 }};
@@ -127,6 +159,12 @@ std::string conflictOf(const CommandLine& line) {
         return sources[0] + " and " + sources[1] + " cannot be given together";
     if (line.lengthGiven && !sources.empty())
         return "a length (-H, -M, -S) cannot be given with " + sources[0];
+    // Pieces already made have their own sound; only a plan cuts the recording too.
+    if (!line.audioInput.empty() && !line.audioPieces.empty())
+        return "--audio and --piece cannot be given together";
+    // One recording goes with one lyrics file: several would cut it into the same pieces.
+    if (!line.audioInput.empty() && line.inputs.size() > 1)
+        return "--audio goes with one INPUT only, got " + std::to_string(line.inputs.size());
     if (line.namePrefixGiven && line.inputs.size() > 1)
         return "-p names the pieces of one INPUT only, got " + std::to_string(line.inputs.size());
     return {};
@@ -211,7 +249,8 @@ ParsedArgs parseArgs(const std::vector<std::string>& args) {
 
 std::string_view usageLine() {
     return "Usage: tesmoro-split [-o FOLDER] [-p PREFIX] [-H HOURS] [-M MINUTES] [-S SECONDS] "
-           "[--at TIMES | --cue FILE | --piece FILE... | --chapters FILE] [-v] INPUT...";
+           "[--at TIMES | --cue FILE | --piece FILE... | --chapters FILE] [--audio FILE] "
+           "[--carry-line] [--keep-header] [--apply-offset] [--encoding NAME] [-v] INPUT...";
 }
 
 std::string helpText() {
@@ -241,6 +280,17 @@ std::string helpText() {
            "                         --piece each: K pieces give K files\n"
            "      --chapters FILE    cut where the chapters of an audio or video file\n"
            "                         start (M4B, M4A, MP4, MKV, MKA, MP3, Ogg)\n"
+           "      --audio FILE       cut the recording FILE too, packet for packet in its\n"
+           "                         own format, into FOLDER + PREFIX + number + its\n"
+           "                         extension; the LRC files then start where each\n"
+           "                         audio piece really starts playing, one per piece\n"
+           "      --carry-line       start every file after the first with the line sung\n"
+           "                         across its start, at [00:00.00]\n"
+           "      --keep-header      copy the [ti:], [ar:], ... header lines of INPUT to\n"
+           "                         the top of every file ([length:] never)\n"
+           "      --apply-offset     shift every time by INPUT's [offset:ms] and write none\n"
+           "      --encoding NAME    encoding of the files: same (default: INPUT's own),\n"
+           "                         utf-8, utf-8-bom, gbk, utf-16le or utf-16be\n"
            "  -v, --verbose          list every file written, with its number of lines,\n"
            "                         and where each --piece starts and how that was read\n"
            "      --help             show this help and exit\n"
@@ -265,8 +315,10 @@ std::string helpText() {
            "file written may replace an INPUT.\n"
            "\n"
            "INPUT is GBK text, UTF-8 with a byte-order mark, or UTF-16 with its mark (FF FE\n"
-           "or FE FF); the outputs keep its encoding and mark. Tags such as [mm:ss.xx] are\n"
-           "read, and [mm:ss.xxx] keeps its first two fraction digits.\n"
+           "or FE FF); the outputs keep its encoding and mark unless --encoding says\n"
+           "otherwise (utf-8-bom and utf-16 write their mark). Tags such as [mm:ss.xx] are\n"
+           "read, and [mm:ss.xxx] keeps its first two fraction digits. Word timings in the\n"
+           "text, <mm:ss.xx>, count from the start of their file as the tags do.\n"
            "\n"
            "When a split fails or a setting is refused, a second line on standard error\n"
            "says what failed and where, such as \"cannot create '/music/out/song1.lrc':\n"

@@ -22,7 +22,9 @@ struct CommandLine {
     std::string cueSheet;                  // --cue FILE, read by run()
     std::vector<std::string> audioPieces;  // every --piece FILE, in order
     std::string chaptersFile;              // --chapters FILE
+    std::string audioInput;                // --audio FILE: the recording, cut too
     bool verbose = false;                  // -v: list every piece written
+    PlayerChoices player;  // --carry-line, --keep-header, --apply-offset, --encoding
 };
 
 enum class Request {
@@ -44,7 +46,8 @@ struct ParsedArgs {
 /// ordinary word. The first --help or --version wins over whatever follows it.
 /// Invalid for an unknown option, a missing value, a value given to --help, --version
 /// or -v ("--help=x"), no INPUT, -p with several INPUTs, an --at list that does not
-/// read, more than one of --at, --cue, --piece and --chapters, and a length with any.
+/// read, more than one of --at, --cue, --piece and --chapters, a length with any,
+/// --audio with --piece or with several INPUTs, and an --encoding it does not know.
 ParsedArgs parseArgs(const std::vector<std::string>& args);
 
 /// The one-line synopsis, starting with "Usage: ".

@@ -21,23 +21,33 @@ namespace {
 constexpr const char* kProgramName = "tesmoro-split";
 
 /// The job's host on a terminal: information to standard output, warnings to standard
-/// error. With several inputs every message names the input it is about.
+/// error. With several inputs every message names the input it is about. When standard
+/// error is a terminal, the share of the recording written shows there on one line,
+/// rewritten as it grows.
 class StreamJobHost : public JobHost {
 public:
-    StreamJobHost(const ScratchFolderFinder& scratchFolder, std::ostream& out, std::ostream& err)
-        : m_scratchFolder(scratchFolder), m_out(out), m_err(err) {}
+    StreamJobHost(const ScratchFolderFinder& scratchFolder, std::ostream& out, std::ostream& err,
+                  bool showProgress)
+        : m_scratchFolder(scratchFolder), m_out(out), m_err(err), m_showProgress(showProgress) {}
+
+    ~StreamJobHost() override { endProgressLine(); }
+    StreamJobHost(const StreamJobHost&) = delete;
+    StreamJobHost& operator=(const StreamJobHost&) = delete;
 
     /// "INPUT: " in front of every message from now on; empty for none.
     void nameInput(std::string lead) { m_lead = std::move(lead); }
 
     void showMessage(MessageKind kind, const std::string& text) override {
+        endProgressLine();
         std::ostream& stream = kind == MessageKind::Information ? m_out : m_err;
         stream << m_lead << text << '\n';
     }
     void showRefusal(const std::string& text, RefusalReason reason) override {
+        endProgressLine();
         m_err << m_lead << text << '\n' << kProgramName << ": " << describeRefusal(reason) << '\n';
     }
     void showFailure(const std::string& text, const FailureFacts& facts) override {
+        endProgressLine();
         m_err << m_lead << text << '\n' << kProgramName << ": " << describeFailure(facts) << '\n';
     }
     std::filesystem::path scratchDirectory() const override {
@@ -47,10 +57,31 @@ public:
         return *m_scratchDirectory;
     }
 
+    bool progress(double done) override {
+        if (!m_showProgress)
+            return true;
+        const int percent = static_cast<int>(done * 100);
+        if (percent != m_percent) {
+            m_percent = percent;
+            m_err << '\r' << kProgramName << ": " << m_lead
+                  << "writing the recording's pieces: " << percent << '%' << std::flush;
+        }
+        return true;
+    }
+
+    /// Ends the progress line, if one is showing, so that what follows starts a line.
+    void endProgressLine() {
+        if (m_percent >= 0)
+            m_err << '\n';
+        m_percent = -1;
+    }
+
 private:
     const ScratchFolderFinder& m_scratchFolder;
     std::ostream& m_out;
     std::ostream& m_err;
+    bool m_showProgress;
+    int m_percent = -1;  // the share showing, or -1 when no progress line is open
     std::string m_lead;
     mutable std::optional<std::filesystem::path> m_scratchDirectory;
 };
@@ -126,7 +157,7 @@ std::string completeOutputFolder(std::string folder) {
 }
 
 ExitCode run(const std::vector<std::string>& args, const ScratchFolderFinder& scratchFolder,
-             std::ostream& out, std::ostream& err) {
+             std::ostream& out, std::ostream& err, bool errIsTerminal) {
     const ParsedArgs parsed = parseArgs(args);
     switch (parsed.request) {
         case Request::ShowHelp:
@@ -168,7 +199,10 @@ ExitCode run(const std::vector<std::string>& args, const ScratchFolderFinder& sc
         request.chaptersFile = line.chaptersFile;
     }
 
-    StreamJobHost host(scratchFolder, out, err);
+    request.player = line.player;
+    request.audioInput = line.audioInput;
+    // Progress is the share of a recording written: only runs that cut one show it.
+    StreamJobHost host(scratchFolder, out, err, errIsTerminal && !line.audioInput.empty());
     ExitCode worst = ExitCode::Completed;
     for (const std::string& input : line.inputs) {
         request.settings = line.settings;
@@ -198,11 +232,14 @@ ExitCode run(const std::vector<std::string>& args, const ScratchFolderFinder& sc
         host.nameInput(line.inputs.size() > 1 ? input + ": " : std::string());
 
         const JobReport report = SplitJob(host).run(request);
+        host.endProgressLine();
         if (line.verbose) {
             for (const AudioStart& start : report.audioStarts) {
                 err << kProgramName << ": '" << start.path << "' starts at "
                     << cutTimeText(start.hundredths) << ", " << readingText(start.reading) << '\n';
             }
+            for (const std::filesystem::path& piece : report.audioPieces)
+                err << kProgramName << ": wrote '" << utf8FromPath(piece) << "'\n";
             for (const WrittenPiece& piece : report.pieces) {
                 err << kProgramName << ": wrote '" << utf8FromPath(piece.path) << "', "
                     << piece.lines << (piece.lines == 1 ? " line\n" : " lines\n");

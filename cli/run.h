@@ -39,8 +39,9 @@ std::string completeOutputFolder(std::string folder);
 
 /// Runs tesmoro-split with `args` (without the program name). The success line and
 /// --help/--version go to `out`; the job's other messages and command-line errors go
-/// to `err`, one line each.
+/// to `err`, one line each. When `errIsTerminal`, the share of a recording written by
+/// --audio also shows on `err`, on a line of its own rewritten in place.
 ExitCode run(const std::vector<std::string>& args, const ScratchFolderFinder& scratchFolder,
-             std::ostream& out, std::ostream& err);
+             std::ostream& out, std::ostream& err, bool errIsTerminal = false);
 
 }  // namespace tesmoro::cli

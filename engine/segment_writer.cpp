@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "engine/line_stream.h"
+#include "engine/piece_writer.h"
 #include "engine/text_file.h"
 
 namespace tesmoro {
@@ -45,6 +46,9 @@ std::string tagOfDistance(std::int64_t hundredths) {
     return tagText(hundredths / kMinute, hundredths % kMinute / 100, hundredths % 100);
 }
 
+// The tag of the carried line, and of an entry that makes the carried line needless.
+constexpr std::string_view kPieceStartTag = "[00:00.00]";
+
 // The pieces in turn: creates each file, writes its lines, records it once closed.
 class PieceFiles {
 public:
@@ -54,20 +58,31 @@ public:
           m_written(written),
           m_keepGoing(keepGoing),
           m_entries(entries),
-          m_number(target.firstNumber) {
+          m_number(target.firstNumber),
+          m_encoder(target.encoding, target.extras.encoding, target.extras.inputPath) {
         checkKeepGoing();
         open();
     }
 
-    void writeEntry(std::string_view tag, std::string_view text) {
-        writeOutputLine(tag, text);
-        ++m_lines;
+    /// One entry of the current piece, its text's word timings counted from the piece.
+    void writeEntry(std::string_view tag, const SharedText& text) {
+        if (m_carryDue) {
+            m_carryDue = false;
+            // A piece whose first entry already shows at its start needs no repeat.
+            if (tag != kPieceStartTag)
+                m_piece->writeEntry(kPieceStartTag, m_lastText, m_start);
+        }
+        m_piece->writeEntry(tag, text, m_start);
+        m_lastText = text;
+        m_hasLast = true;
         // Asking costs a call through the front; a few hundred lines take no time.
         if (++m_entriesWritten % 256 == 0)
             checkKeepGoing();
     }
 
-    void next() {
+    /// Closes the current piece and opens the next, which starts `start` hundredths into
+    /// the recording.
+    void next(std::int64_t start) {
         close();
         checkKeepGoing();
         if (m_number == kLastFileNumber) {
@@ -76,13 +91,22 @@ public:
                 {.kind = FailureKind::TooManyFiles, .path = pathFromUtf8(following).string()});
         }
         ++m_number;
+        m_start = start;
         open();
+        m_carryDue = m_target.extras.carryLine && m_hasLast;
     }
 
     void close() {
+        // An empty piece shows the carried line all the same.
+        if (m_carryDue) {
+            m_carryDue = false;
+            m_piece->writeEntry(kPieceStartTag, m_lastText, m_start);
+        }
+        const std::size_t lines = m_piece->lines();
+        m_piece.reset();
         m_file->close();
         m_file.reset();
-        m_written.push_back({m_number, m_path, m_lines});
+        m_written.push_back({m_number, m_path, lines});
     }
 
 private:
@@ -96,6 +120,7 @@ private:
         if (m_keepGoing(done))
             return;
         if (m_file) {
+            m_piece.reset();
             m_file.reset();
             std::error_code error;
             std::filesystem::remove(m_path, error);
@@ -105,7 +130,6 @@ private:
 
     void open() {
         m_path = outputPath(m_target, m_number);
-        m_lines = 0;
         // Creating a file truncates it: never let that happen to an input, nor to a
         // scratch file, whose records would be lost with it.
         std::error_code error;
@@ -118,38 +142,10 @@ private:
                 throw JobFailure({.kind = FailureKind::OutputIsScratch, .path = m_path.string()});
             }
         }
+        m_piece.reset();
         m_file = std::make_unique<TextFileWriter>(m_path);
-        m_file->writeRaw(byteOrderMark(m_target.encoding));
-    }
-
-    // One output line: the tag, the text, CR LF. A UTF-16 output gets each piece
-    // converted from the engine's UTF-8 a slice at a time, so a long text is never held
-    // twice.
-    void writeOutputLine(std::string_view tag, std::string_view text) {
-        const TextEncoding encoding = m_target.encoding;
-        if (encoding != TextEncoding::Utf16Le && encoding != TextEncoding::Utf16Be) {
-            m_file->writeRaw(tag);
-            m_file->writeLine(text);
-            return;
-        }
-        constexpr std::size_t kSlice = 16 * 1024;
-        std::string units;
-        for (std::string_view rest : {tag, text, kLineEnd}) {
-            while (!rest.empty()) {
-                // A slice ends before a character's continuation bytes (10xxxxxx).
-                std::size_t length = std::min(rest.size(), kSlice);
-                while (length < rest.size() && length > 0 &&
-                       (static_cast<unsigned char>(rest[length]) & 0xC0) == 0x80) {
-                    --length;
-                }
-                if (length == 0)
-                    length = std::min(rest.size(), kSlice);
-                units.clear();
-                appendUtf16(units, rest.substr(0, length), encoding);
-                m_file->writeRaw(units);
-                rest.remove_prefix(length);
-            }
-        }
+        m_piece = std::make_unique<PieceWriter>(*m_file, m_encoder, m_target.extras.offsetMs);
+        m_piece->writeStart(m_target.extras.headers);
     }
 
     const SegmentTarget& m_target;
@@ -159,8 +155,13 @@ private:
     std::size_t m_entriesWritten = 0;
     std::int32_t m_number;
     std::filesystem::path m_path;
-    std::size_t m_lines = 0;
+    OutputEncoder m_encoder;
     std::unique_ptr<TextFileWriter> m_file;
+    std::unique_ptr<PieceWriter> m_piece;
+    std::int64_t m_start = 0;  // hundredths of the recording where the piece starts
+    SharedText m_lastText;     // the last entry written, for the carried line
+    bool m_hasLast = false;
+    bool m_carryDue = false;  // the carried line is still to be written in this piece
 };
 
 // A fixed length kept as a (minutes, hundredths) pair, so that every limit is exact:
@@ -199,8 +200,9 @@ void writeFixedLength(const EntryTable& table, std::int64_t length, PieceFiles& 
             continue;
         }
         // Beyond the limit: the next file, and the same entry again against the next
-        // limit. A skipped piece leaves an empty file.
-        pieces.next();
+        // limit. A skipped piece leaves an empty file. The new piece starts at the
+        // limit just passed.
+        pieces.next(limitMinutes * kMinute + limitSeconds);
         limitSeconds += lengthSeconds;
         // Exactly a minute stays as it is; only more is folded into the minutes.
         if (limitSeconds > kMinute) {
@@ -222,12 +224,12 @@ void writeAtTimes(const EntryTable& table, const std::vector<std::int64_t>& cuts
                                   std::int64_t{table.seconds[k]} * 100 + table.centis[k];
         while (piece < cuts.size() && time >= cuts[piece]) {
             start = cuts[piece++];
-            pieces.next();
+            pieces.next(start);
         }
         pieces.writeEntry(tagOfDistance(time - start), table.texts[k]);
     }
-    while (piece++ < cuts.size())
-        pieces.next();
+    for (; piece < cuts.size(); ++piece)
+        pieces.next(cuts[piece]);
 }
 
 }  // namespace

@@ -12,8 +12,26 @@
 #include "engine/characters.h"
 #include "engine/cut_plan.h"
 #include "engine/entry_table.h"
+#include "engine/output_encoding.h"
+#include "engine/tag_reader.h"
 
 namespace tesmoro {
+
+/// What the pieces carry besides their entries; the defaults write the entries alone, in
+/// the input's own encoding.
+struct PieceExtras {
+    OutputEncoding encoding = OutputEncoding::Same;
+    /// Written at the top of every piece, in this order, before anything else.
+    std::vector<HeaderLine> headers = {};
+    /// Every piece after the first starts with the last entry written to an earlier
+    /// piece, at [00:00.00], unless its own first entry is at [00:00.00]; an empty
+    /// piece gets it too.
+    bool carryLine = false;
+    /// The applied "[offset:]" in milliseconds, which word timings follow; 0 for none.
+    std::int64_t offsetMs = 0;
+    /// The input as given, named when a text does not convert.
+    std::string inputPath = {};
+};
 
 struct SegmentTarget {
     std::string folder;  // used as typed; no separator is added
@@ -24,13 +42,14 @@ struct SegmentTarget {
     std::vector<std::filesystem::path> inputs = {};   // never written over: the run's inputs
     std::vector<std::filesystem::path> scratch = {};  // never written into: the scratch files
     std::int32_t firstNumber = 1;                     // number of the first output file
+    PieceExtras extras = {};
 };
 
 /// One output file as written.
 struct WrittenPiece {
     std::int32_t number = 0;
     std::filesystem::path path;
-    std::size_t lines = 0;
+    std::size_t lines = 0;  // every line of the file: headers and a carried line too
 };
 
 /// Output file of number `n`: folder + prefix + n + ".lrc".
@@ -40,7 +59,9 @@ std::filesystem::path outputPath(const SegmentTarget& target, std::int32_t n);
 using KeepGoing = std::function<bool(double done)>;
 
 /// Writes rows 1..count of `table` (in table order) into the pieces `plan` gives,
-/// numbered from target.firstNumber; a piece without entries gets an empty file. Each
+/// numbered from target.firstNumber; a piece without entries gets an empty file (its
+/// mark, headers and carried line only, when the extras ask for them). The word timings
+/// of every text count from the start of its piece, as its tag does. Each
 /// finished piece is appended to `written` as it closes, so a failure leaves the list
 /// of what was done. Throws JobFailure when a file cannot be created or written, when
 /// an output would be one of the inputs or a scratch file, and when the file number

@@ -1,5 +1,6 @@
 #include "engine/split_job.h"
 
+#include <algorithm>
 #include <memory>
 #include <new>
 
@@ -10,8 +11,10 @@
 #include "engine/entry_reload.h"
 #include "engine/input_file.h"
 #include "engine/messages.h"
+#include "engine/piece_writer.h"
 #include "engine/scratch_files.h"
 #include "engine/tag_reader.h"
+#include "engine/time_offset.h"
 
 namespace tesmoro {
 
@@ -109,6 +112,41 @@ CutPlan planOf(const SplitRequest& request, const SegmentLength& length,
     return CutPlan::fixedLength(length.hundredths);
 }
 
+// Cuts in hundredths from piece starts: strictly rising and above 0, as a plan needs.
+// Pieces start at least a packet apart, so rounding joins two only when a packet is
+// under a hundredth; the later then moves on by one.
+std::vector<std::int64_t> risingCuts(std::vector<std::int64_t> cuts) {
+    std::int64_t last = 0;
+    for (std::int64_t& cut : cuts) {
+        cut = std::max(cut, last + 1);
+        last = cut;
+    }
+    return cuts;
+}
+
+// Cuts the recording on `plan` into folder + prefix + n + its extension, and gives the
+// plan the lyrics then follow: where each audio piece really starts playing, so that
+// there is one LRC piece per audio piece and every line sounds with its piece.
+CutPlan cutRecording(const SplitRequest& request, const CutPlan& plan,
+                     const std::vector<std::filesystem::path>& protectedFiles, JobHost& host,
+                     std::vector<std::filesystem::path>& written) {
+    AudioCutRequest cut;
+    cut.input = pathFromUtf8(request.audioInput);
+    cut.outputStem = request.settings.outputFolder + request.settings.namePrefix;
+    if (plan.isFixed())
+        cut.fixedLength = plan.length();
+    else
+        cut.cuts = plan.cuts();
+    cut.neverOverwrite = protectedFiles;
+    std::vector<ExactTime> starts;
+    for (const AudioPiece& piece :
+         audioTools().cutAudio(cut, [&host](double done) { return host.progress(done); })) {
+        written.push_back(piece.path);
+        starts.push_back(piece.playsFrom);
+    }
+    return CutPlan::atTimes(risingCuts(cutsAfterTheFirst(starts)));
+}
+
 }  // namespace
 
 std::optional<Refusal> checkNames(const SplitSettings& settings) {
@@ -189,18 +227,25 @@ void SplitJob::split(const SplitRequest& request, const SegmentLength& length, J
     InputText inputText(inputFile, settings.inputPath);
     // The plan is read before the scratch files are made: a recording that cannot be
     // read, or an audio module that is not installed, leaves nothing behind.
-    const CutPlan plan = planOf(request, length, report.audioStarts);
+    CutPlan plan = planOf(request, length, report.audioStarts);
     ScratchFiles scratch(m_host.scratchDirectory(), input);
 
     // A UTF-16 input reaches the reader as UTF-8, and its records are kept so.
     const TextEncoding encoding = inputText.encoding();
     const bool utf16 = encoding == TextEncoding::Utf16Le || encoding == TextEncoding::Utf16Be;
+    const PlayerChoices& player = request.player;
     std::vector<RecordOrigin> origins;
+    PieceExtras extras{.encoding = player.encoding,
+                       .carryLine = player.carryLine,
+                       .inputPath = settings.inputPath};
     {
         TagReader reader(scratch.records(), utf16 ? TextEncoding::Utf8 : encoding,
-                         settings.inputPath);
+                         settings.inputPath,
+                         {.keep = player.keepHeader, .applyOffset = player.applyOffset});
         reader.readLines(inputText);
         origins = reader.origins();
+        extras.headers = reader.headerLines();
+        extras.offsetMs = player.applyOffset ? reader.offsetMs() : 0;
     }
     scratch.finishWriting();
     inputFile.close();
@@ -209,15 +254,41 @@ void SplitJob::split(const SplitRequest& request, const SegmentLength& length, J
     auto table = std::make_unique<EntryTable>();
     reloadEntries(scratch.recordsForReading(), origins, *table, settings.inputPath,
                   scratch.recordsPath().string());
+    // The offset moves the entries before they are ordered, as a player would see them.
+    shiftEntries(*table, extras.offsetMs, origins, settings.inputPath);
+    // Every text is known to convert before the first piece is made; the table is still
+    // in input order, so the first line at fault is the one named.
+    if (player.encoding != OutputEncoding::Same) {
+        OutputEncoder check(encoding, player.encoding, settings.inputPath);
+        checkEncodable(*table, origins, extras.headers, check);
+    }
     orderEntries(*table);
 
     SegmentTarget target{settings.outputFolder, settings.namePrefix, encoding, {input}, {}};
+    target.extras = std::move(extras);
     for (const auto& other : request.protectedInputs)
         target.inputs.push_back(pathFromUtf8(other));
     target.scratch = {scratch.recordsPath(), scratch.secondPath()};
+    const bool withAudio = !request.audioInput.empty();
     try {
-        writeSegments(*table, plan, target, report.pieces,
-                      [this](double done) { return m_host.progress(done); });
+        // The lyrics are read and the plan made before the recording is touched: a bad
+        // input fails the job before any audio work.
+        if (withAudio) {
+            std::vector<std::filesystem::path> protectedFiles = target.inputs;
+            protectedFiles.insert(protectedFiles.end(), target.scratch.begin(),
+                                  target.scratch.end());
+            for (const std::string& file : {request.cueSheet, request.chaptersFile}) {
+                if (!file.empty())
+                    protectedFiles.push_back(pathFromUtf8(file));
+            }
+            plan = cutRecording(request, plan, protectedFiles, m_host, report.audioPieces);
+            target.inputs.push_back(pathFromUtf8(request.audioInput));
+        }
+        // With a recording, progress is the share of it written; the lyrics come after
+        // all of it, and may still be stopped.
+        writeSegments(*table, plan, target, report.pieces, [this, withAudio](double done) {
+            return m_host.progress(withAudio ? 1.0 : done);
+        });
     } catch (const JobFailure& failure) {
         // A stop asked for is no fault to look into: nothing of it is left behind.
         if (failure.facts().kind == FailureKind::Cancelled)

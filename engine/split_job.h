@@ -12,6 +12,7 @@
 #include "engine/audio_tools.h"
 #include "engine/cut_plan.h"
 #include "engine/job_host.h"
+#include "engine/output_encoding.h"  // OutputEncoding, the pieces' encoding
 #include "engine/segment_writer.h"
 #include "engine/text_file.h"  // pathFromUtf8 for callers that hand over UTF-8 paths
 
@@ -35,9 +36,6 @@ enum class CutSource {
     AudioPieces,  // where each audio piece already made starts playing
     Chapters,     // where the chapters of an audio or video file start
 };
-
-/// The encoding of the pieces; Same keeps the input's.
-enum class OutputEncoding { Same, Utf8, Utf8Bom, Gbk, Utf16Le, Utf16Be };
 
 /// How the pieces are made to play well; the defaults write what the table holds.
 struct PlayerChoices {
@@ -82,10 +80,11 @@ struct AudioStart {
 
 struct JobReport {
     JobOutcome outcome = JobOutcome::Refused;
-    std::vector<WrittenPiece> pieces;     // in order, each once its file was complete
-    std::vector<AudioStart> audioStarts;  // AudioPieces: every piece's start, in order
-    std::optional<FailureFacts> failure;  // for Failed and Cancelled
-    std::optional<Refusal> refusal;       // for Refused
+    std::vector<WrittenPiece> pieces;                // in order, each once its file was complete
+    std::vector<AudioStart> audioStarts;             // AudioPieces: every piece's start, in order
+    std::vector<std::filesystem::path> audioPieces;  // --audio: the recording's pieces, in order
+    std::optional<FailureFacts> failure;             // for Failed and Cancelled
+    std::optional<Refusal> refusal;                  // for Refused
 };
 
 /// Checks 1 to 3: the input's name, the prefix and the output folder.

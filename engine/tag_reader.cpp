@@ -8,6 +8,7 @@
 #include "engine/entry_table.h"
 #include "engine/line_stream.h"
 #include "engine/numbers.h"
+#include "engine/time_offset.h"
 
 namespace tesmoro {
 
@@ -114,8 +115,12 @@ void LineBytes::clear() {
         m_blocks.resize(1);
 }
 
-TagReader::TagReader(TextFileWriter& scratch, TextEncoding encoding, std::string inputPath)
-    : m_records(scratch), m_encoding(encoding), m_inputPath(std::move(inputPath)) {}
+TagReader::TagReader(TextFileWriter& scratch, TextEncoding encoding, std::string inputPath,
+                     HeaderRules headers)
+    : m_records(scratch),
+      m_encoding(encoding),
+      m_inputPath(std::move(inputPath)),
+      m_headerRules(headers) {}
 
 void TagReader::fail(FailureKind kind) const {
     throw JobFailure({.kind = kind, .path = m_inputPath, .line = m_lineCount});
@@ -131,17 +136,95 @@ void TagReader::addToLine(std::string_view piece) {
     // kept. "[" and a digit are single characters in every encoding read here.
     while (!piece.empty() && (m_state == LineState::Empty || m_state == LineState::Bracket)) {
         const char c = piece.front();
-        if (m_state == LineState::Empty)
+        if (m_state == LineState::Empty) {
             m_state = c == '[' ? LineState::Bracket : LineState::Drop;
-        else
-            m_state = c >= '0' && c <= '9' ? LineState::Keep : LineState::Drop;
+        } else if (c >= '0' && c <= '9') {
+            m_state = LineState::Keep;
+        } else {
+            // "[" and a letter may start a header line, looked at only when asked for.
+            const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+            const bool wanted = m_headerRules.keep || m_headerRules.applyOffset;
+            m_state = letter && wanted ? LineState::HeaderKey : LineState::Drop;
+            if (m_state == LineState::HeaderKey) {
+                m_header.assign("[");
+                m_headerKey = HeaderKey::Other;
+                m_headerKept = false;
+            }
+        }
         if (m_state == LineState::Drop)
             return;
+        if (m_state == LineState::HeaderKey)
+            break;
         m_line.append(piece.substr(0, 1));
         piece.remove_prefix(1);
     }
     if (m_state == LineState::Keep)
         m_line.append(piece);
+    else if (m_state == LineState::HeaderKey || m_state == LineState::HeaderText)
+        addToHeader(piece);
+}
+
+namespace {
+
+// Letters of a header's key, and bytes of an "[offset:]" line read only for its number:
+// no real header comes near either, and neither may cost memory without end.
+constexpr std::size_t kLongestKey = 64;
+constexpr std::size_t kLongestOffsetLine = 64;
+
+bool sameLetters(std::string_view key, std::string_view lowerCase) {
+    if (key.size() != lowerCase.size())
+        return false;
+    for (std::size_t i = 0; i < key.size(); ++i) {
+        const char c = key[i];
+        if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != lowerCase[i])
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void TagReader::addToHeader(std::string_view piece) {
+    // "[" letters ":": the key decides whether the rest of the line is kept at all.
+    while (!piece.empty() && m_state == LineState::HeaderKey) {
+        const char c = piece.front();
+        piece.remove_prefix(1);
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
+            m_header += c;
+            if (m_header.size() > kLongestKey + 1)
+                m_state = LineState::Drop;
+            continue;
+        }
+        if (c != ':') {
+            m_state = LineState::Drop;
+            break;
+        }
+        const std::string_view key = std::string_view(m_header).substr(1);
+        m_headerKey = sameLetters(key, "length")   ? HeaderKey::Length
+                      : sameLetters(key, "offset") ? HeaderKey::Offset
+                                                   : HeaderKey::Other;
+        m_header += c;
+        // [length:] is never copied; [offset:] is copied unless it is applied.
+        if (m_headerKey == HeaderKey::Offset)
+            m_headerKept = m_headerRules.keep && !m_headerRules.applyOffset;
+        else
+            m_headerKept = m_headerRules.keep && m_headerKey == HeaderKey::Other;
+        const bool offsetRead = m_headerKey == HeaderKey::Offset && m_headerRules.applyOffset;
+        m_state = m_headerKept || offsetRead ? LineState::HeaderText : LineState::Drop;
+    }
+    if (m_state == LineState::Drop) {
+        std::string().swap(m_header);
+        return;
+    }
+    if (m_state != LineState::HeaderText || piece.empty())
+        return;
+    // An offset that is only read needs no more than its first bytes.
+    if (!m_headerKept && m_header.size() + piece.size() > kLongestOffsetLine) {
+        m_state = LineState::Drop;
+        std::string().swap(m_header);
+        return;
+    }
+    m_header.append(piece);
 }
 
 void TagReader::endLine() {
@@ -156,6 +239,8 @@ void TagReader::endLine() {
     if (state == LineState::Keep)
         readKeptLine();
     m_line.clear();
+    if (state == LineState::HeaderText)
+        endHeader();
 }
 
 namespace {
@@ -179,7 +264,40 @@ bool endsInClosingBracket(const LineBytes& line, TextEncoding encoding) {
     return leads % 2 == 0;
 }
 
+// The same for a line held whole.
+bool endsInClosingBracket(std::string_view line, TextEncoding encoding) {
+    if (line.empty() || line.back() != ']')
+        return false;
+    if (encoding != TextEncoding::Gbk)
+        return true;
+    std::size_t leads = 0;
+    while (leads + 1 < line.size()) {
+        const auto byte = static_cast<unsigned char>(line[line.size() - 2 - leads]);
+        if (byte < 0x81 || byte > 0xFE)
+            break;
+        ++leads;
+    }
+    return leads % 2 == 0;
+}
+
 }  // namespace
+
+void TagReader::endHeader() {
+    std::string header;
+    header.swap(m_header);
+    // "[key:" is ASCII; the line is a header when its last character is "]".
+    if (!endsInClosingBracket(header, m_encoding))
+        return;
+    if (m_headerKey == HeaderKey::Offset && m_headerRules.applyOffset) {
+        const std::size_t colon = header.find(':');
+        const std::string_view text =
+            std::string_view(header).substr(colon + 1, header.size() - colon - 2);
+        if (const std::optional<std::int64_t> offset = offsetMilliseconds(text))
+            m_offsetMs = *offset;
+    }
+    if (m_headerKept)
+        m_headers.push_back({m_lineCount, std::move(header)});
+}
 
 void TagReader::readKeptLine() {
     // A line that ends in "]" gets a blank, so a tag without lyric text has the text " ".

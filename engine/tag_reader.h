@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -54,11 +55,25 @@ private:
     std::size_t m_size = 0;
 };
 
+/// What the reader gathers from the header lines of the form "[letters:text]" ("[ti:Song]",
+/// "[offset:+500]"), which never yield records. Both off: such lines are not looked at.
+struct HeaderRules {
+    bool keep = false;         // keep the header lines to copy into the pieces
+    bool applyOffset = false;  // read "[offset:]" to shift the times, and keep none
+};
+
+/// A header line as the input holds it (without its line end), and where.
+struct HeaderLine {
+    std::size_t line = 0;  // 1-based input line
+    std::string bytes;
+};
+
 class TagReader {
 public:
     /// Records go to `scratch`; lines are cut into characters with `encoding` (UTF-8
     /// for a UTF-16 input, which arrives converted). Failures name `inputPath`.
-    TagReader(TextFileWriter& scratch, TextEncoding encoding, std::string inputPath = {});
+    TagReader(TextFileWriter& scratch, TextEncoding encoding, std::string inputPath = {},
+              HeaderRules headers = {});
 
     /// Reads the tags at the start of one input line (without its line end) and writes
     /// one record per tag. Lines without a leading time tag yield nothing. Throws
@@ -86,9 +101,20 @@ public:
     /// every tag line is read as [mm:ss].
     bool shortFormLatched() const { return m_shortFormLatch; }
 
-private:
-    enum class LineState { Empty, Bracket, Keep, Drop };
+    /// With HeaderRules::keep, every line "[" letters ":" text "]" in input order (the
+    /// letters ASCII, 64 at most; the "]" the line's last character), except "[length:]"
+    /// and, with applyOffset, "[offset:]" (the keys in any letter case).
+    const std::vector<HeaderLine>& headerLines() const { return m_headers; }
+    /// With HeaderRules::applyOffset, the milliseconds of the last "[offset:]" line whose
+    /// text reads as an offset (offsetMilliseconds); 0 when there is none.
+    std::int64_t offsetMs() const { return m_offsetMs; }
 
+private:
+    enum class LineState { Empty, Bracket, Keep, Drop, HeaderKey, HeaderText };
+    enum class HeaderKey { Other, Length, Offset };
+
+    void addToHeader(std::string_view piece);
+    void endHeader();
     void readKeptLine();
     void writeRecords(const TagLayout& layout, std::size_t textBegin, bool textKnown,
                       const class CharWindow& head);
@@ -103,6 +129,12 @@ private:
     bool m_shortFormLatch = false;
     std::size_t m_textStart = 0;  // 0: no line has set it yet
     std::vector<RecordOrigin> m_origins;
+    HeaderRules m_headerRules;
+    std::string m_header;  // the header line read so far, while it may be kept
+    HeaderKey m_headerKey = HeaderKey::Other;
+    bool m_headerKept = false;  // all of the line is kept, not only its first bytes
+    std::vector<HeaderLine> m_headers;
+    std::int64_t m_offsetMs = 0;
 };
 
 }  // namespace tesmoro

@@ -3,8 +3,9 @@
 //
 // A run may only be refused by a settings check (nothing touched), complete (the
 // completion message; scratch files gone; exactly the numbered output files added,
-// holding one line per entry), or fail with the failure message. Whatever happens,
-// the input file keeps its bytes and no file that was there before changes.
+// holding one line per entry, besides the headers and carried lines asked for, all in
+// the pieces' encoding), or fail with the failure message. Whatever happens, the input
+// file keeps its bytes and no file that was there before changes.
 //
 // Input layout, readable so that seeds can be written by hand: six lines ended by a
 // line feed, then the bytes of the LRC file.
@@ -13,8 +14,10 @@
 //   5    input file name (in the run folder; "song.lrc" when empty or unusable)
 //   6    options: byte 0 picks the output folder (kFolders), bit 0 of byte 1 spells
 //        the input path through "out/..", bit 1 of byte 1 moves the scratch files to
-//        a missing folder, and bit 0 of byte 2 cuts at the list of times that line 1
-//        gives (as --at reads it) instead of every length.
+//        a missing folder, bit 0 of byte 2 cuts at the list of times that line 1
+//        gives (as --at reads it) instead of every length, bits 1 to 3 of byte 2 ask
+//        for the carried line, the headers and the offset, and byte 3 picks the
+//        pieces' encoding (kEncodings).
 #include <unistd.h>
 
 #include <algorithm>
@@ -42,9 +45,11 @@
 #include "engine/line_stream.h"
 #include "engine/messages.h"
 #include "engine/numbers.h"
+#include "engine/output_encoding.h"
 #include "engine/scratch_files.h"
 #include "engine/segment_writer.h"
 #include "engine/split_job.h"
+#include "engine/time_offset.h"
 #include "fuzz/fuzz_check.h"
 #include "tests/support/recording_job_host.h"
 
@@ -67,8 +72,15 @@ constexpr std::size_t kMaxNameBytes = 200;  // well below the 255 bytes of a fil
 // without its trailing separator; null leaves the output folder box empty.
 constexpr const char* kFolders[] = {"/", "/out/", "/missing/", "/file/", "/out", nullptr};
 
+constexpr tesmoro::OutputEncoding kEncodings[] = {
+    tesmoro::OutputEncoding::Same,    tesmoro::OutputEncoding::Utf8,
+    tesmoro::OutputEncoding::Utf8Bom, tesmoro::OutputEncoding::Gbk,
+    tesmoro::OutputEncoding::Utf16Le, tesmoro::OutputEncoding::Utf16Be,
+};
+
 struct FuzzInput {
     SplitSettings settings;
+    tesmoro::PlayerChoices player;
     std::string inputName;
     std::string content;
     std::size_t folder = 0;
@@ -127,6 +139,10 @@ FuzzInput parseInput(std::string_view data) {
     input.scratchFolderMissing = (option(1) & 2u) != 0;
     if ((option(2) & 1u) != 0)
         input.cutTimes = tesmoro::readCutTimes(input.settings.hours).times;
+    input.player.carryLine = (option(2) & 2u) != 0;
+    input.player.keepHeader = (option(2) & 4u) != 0;
+    input.player.applyOffset = (option(2) & 8u) != 0;
+    input.player.encoding = kEncodings[option(3) % std::size(kEncodings)];
     return input;
 }
 
@@ -175,6 +191,20 @@ double largestTagMinutes(std::string_view content) {
         }
     }
     return std::min(largest, 32767.0);
+}
+
+// Minutes by which the latest "[offset:-ms]" line of the content could move a time
+// later, one more for seconds of 60 and more that the shift folds into the minutes.
+double latestShiftMinutes(std::string_view content) {
+    double minutes = 0;
+    for (const std::string_view line : tesmoro::splitLines(readAsEngine(content))) {
+        if (!line.starts_with("[offset:") || !line.ends_with("]"))
+            continue;
+        const auto offset = tesmoro::offsetMilliseconds(line.substr(8, line.size() - 9));
+        if (offset && *offset < 0)
+            minutes = std::max(minutes, std::ceil(static_cast<double>(-*offset) / 60000));
+    }
+    return minutes + 1;
 }
 
 // Output files a run could need: the limit is stepped as the writer steps it, in
@@ -267,10 +297,53 @@ std::string outputName(const FuzzInput& input, const fs::path& runFolder, int n)
     return path.lexically_normal().lexically_relative(runFolder).generic_string();
 }
 
-// Number of lines of an output file, each "[" ... CR LF, after the byte-order mark
-// that a UTF-8 or UTF-16 input passes on; a UTF-16 output is in the input's form.
-std::size_t outputLines(std::string_view raw, tesmoro::TextEncoding encoding) {
-    const std::string_view mark = tesmoro::byteOrderMark(encoding);
+// The form the pieces are written in: the input's own for Same.
+tesmoro::TextEncoding pieceForm(tesmoro::TextEncoding input, tesmoro::OutputEncoding output) {
+    switch (output) {
+        case tesmoro::OutputEncoding::Same:
+            return input;
+        case tesmoro::OutputEncoding::Utf8:
+        case tesmoro::OutputEncoding::Utf8Bom:
+            return tesmoro::TextEncoding::Utf8;
+        case tesmoro::OutputEncoding::Gbk:
+            return tesmoro::TextEncoding::Gbk;
+        case tesmoro::OutputEncoding::Utf16Le:
+            return tesmoro::TextEncoding::Utf16Le;
+        case tesmoro::OutputEncoding::Utf16Be:
+            break;
+    }
+    return tesmoro::TextEncoding::Utf16Be;
+}
+
+// True when every character of `text` decodes in `form` (GBK or UTF-8).
+bool decodes(std::string_view text, tesmoro::TextEncoding form) {
+    tesmoro::OutputEncoder encoder(form, tesmoro::OutputEncoding::Utf8);
+    try {
+        encoder.check(text, 1);
+    } catch (const tesmoro::JobFailure&) {
+        return false;
+    }
+    return true;
+}
+
+// What an output file holds: its lines, each "[" ... CR LF after the mark of its
+// encoding; the header lines ("[" and a letter) that lead it; its entry lines ("["
+// and a digit) and the first of them.
+struct PieceLines {
+    std::size_t lines = 0;
+    std::vector<std::string> headers;
+    std::size_t entries = 0;
+    std::string firstEntry;
+};
+
+PieceLines pieceLines(std::string_view raw, tesmoro::TextEncoding input,
+                      tesmoro::OutputEncoding output) {
+    const tesmoro::TextEncoding form = pieceForm(input, output);
+    const bool utf16 =
+        form == tesmoro::TextEncoding::Utf16Le || form == tesmoro::TextEncoding::Utf16Be;
+    const bool marked = output == tesmoro::OutputEncoding::Same ||
+                        output == tesmoro::OutputEncoding::Utf8Bom || utf16;
+    const std::string_view mark = marked ? tesmoro::byteOrderMark(form) : std::string_view();
     TESMORO_FUZZ_REQUIRE(raw.starts_with(mark));
     if (mark.empty()) {
         for (const auto other : {tesmoro::TextEncoding::Utf8, tesmoro::TextEncoding::Utf16Le,
@@ -279,31 +352,47 @@ std::size_t outputLines(std::string_view raw, tesmoro::TextEncoding encoding) {
         }
     }
     std::string text(raw.substr(mark.size()));
-    if (encoding == tesmoro::TextEncoding::Utf16Le || encoding == tesmoro::TextEncoding::Utf16Be) {
+    if (utf16) {
         // Converted back, it must be well-formed and give the same bytes again.
         tesmoro::StringSource source(raw);
-        tesmoro::InputText input(source, "");
-        TESMORO_FUZZ_REQUIRE(input.encoding() == encoding);
+        tesmoro::InputText reread(source, "");
+        TESMORO_FUZZ_REQUIRE(reread.encoding() == form);
         text.clear();
         char block[4096];
-        for (std::size_t count; (count = input.read(block, sizeof block)) != 0;)
+        for (std::size_t count; (count = reread.read(block, sizeof block)) != 0;)
             text.append(block, count);
         std::string again(mark);
-        tesmoro::appendUtf16(again, text, encoding);
+        tesmoro::appendUtf16(again, text, form);
         TESMORO_FUZZ_REQUIRE(again == raw);
+    } else if (output != tesmoro::OutputEncoding::Same) {
+        // A chosen encoding is written in full: every character decodes in it.
+        TESMORO_FUZZ_REQUIRE(decodes(text, form));
     }
     std::string_view bytes = text;
-    std::size_t lines = 0;
+    PieceLines piece;
+    bool leading = true;
     while (!bytes.empty()) {
         const std::size_t end = bytes.find("\r\n");
         TESMORO_FUZZ_REQUIRE(end != std::string_view::npos);
-        TESMORO_FUZZ_REQUIRE(bytes.front() == '[');
-        // The lyric text came from one input line, so holds no line end of its own.
-        TESMORO_FUZZ_REQUIRE(bytes.substr(0, end).find_first_of("\r\n") == std::string_view::npos);
+        TESMORO_FUZZ_REQUIRE(bytes.size() > 1 && bytes.front() == '[');
+        const std::string_view line = bytes.substr(0, end);
+        // Each line came from one input line, so holds no line end of its own.
+        TESMORO_FUZZ_REQUIRE(line.find_first_of("\r\n") == std::string_view::npos);
+        const char second = bytes[1];
+        const bool header = (second >= 'a' && second <= 'z') || (second >= 'A' && second <= 'Z');
+        // Headers lead the piece; everything after them is an entry.
+        TESMORO_FUZZ_REQUIRE(header ? leading : second >= '0' && second <= '9');
+        if (header) {
+            piece.headers.emplace_back(line);
+        } else {
+            if (piece.entries++ == 0)
+                piece.firstEntry = line;
+            leading = false;
+        }
         bytes.remove_prefix(end + 2);
-        ++lines;
+        ++piece.lines;
     }
-    return lines;
+    return piece;
 }
 
 fs::path makeBaseFolder() {
@@ -354,14 +443,15 @@ void runOnce(const FuzzInput& fuzz, const fs::path& run) {
     input.settings.outputFolder = folder == nullptr ? "" : runText + folder;
     const fs::path scratchFolder = input.scratchFolderMissing ? run / "noscratch" : run;
 
-    if (filesNeeded(input, largestTagMinutes(input.content)) > kMaxFiles)
+    const double shift = input.player.applyOffset ? latestShiftMinutes(input.content) : 0;
+    if (filesNeeded(input, std::min(32767.0, largestTagMinutes(input.content) + shift)) > kMaxFiles)
         return;
     tesmoro::testing::RecordingJobHost host(scratchFolder);
     // What runOnce() just made, written out rather than read back, to keep runs fast.
     const std::map<std::string, std::string> before{
         {"file", ""}, {"out/", ""}, {input.inputName, input.content}};
 
-    tesmoro::SplitRequest request{.settings = input.settings};
+    tesmoro::SplitRequest request{.settings = input.settings, .player = input.player};
     if (!input.cutTimes.empty()) {
         request.cutSource = tesmoro::CutSource::Times;
         request.cutTimes = input.cutTimes;
@@ -417,6 +507,17 @@ void runOnce(const FuzzInput& fuzz, const fs::path& run) {
     if (outcome == JobOutcome::Failed) {
         TESMORO_FUZZ_REQUIRE(message.kind == MessageKind::Warning);
         TESMORO_FUZZ_REQUIRE(message.text == messages::kJobFailed);
+        // A text the pieces cannot carry is found before the first piece is made.
+        TESMORO_FUZZ_REQUIRE(message.failure.has_value());
+        const tesmoro::FailureKind kind = message.failure->kind;
+        if (kind == tesmoro::FailureKind::Unencodable ||
+            kind == tesmoro::FailureKind::Undecodable) {
+            TESMORO_FUZZ_REQUIRE(input.player.encoding != tesmoro::OutputEncoding::Same);
+            TESMORO_FUZZ_REQUIRE(report.pieces.empty());
+            TESMORO_FUZZ_REQUIRE(message.failure->line > 0);
+            const std::string first = outputName(input, run, 1);
+            TESMORO_FUZZ_REQUIRE(before.contains(first) || !after.contains(first));
+        }
         // What a failed run leaves: its scratch files and some of its output files.
         for (const auto& [name, bytes] : after) {
             const bool scratchFile =
@@ -429,7 +530,6 @@ void runOnce(const FuzzInput& fuzz, const fs::path& run) {
     TESMORO_FUZZ_REQUIRE(outcome == JobOutcome::Completed);
     TESMORO_FUZZ_REQUIRE(message.kind == MessageKind::Information);
     TESMORO_FUZZ_REQUIRE(message.text == messages::kJobCompleted);
-    TESMORO_FUZZ_REQUIRE(reportedLines <= tesmoro::EntryTable::kCapacity);
     // A list of N cuts gives N + 1 pieces, the empty ones too.
     if (!input.cutTimes.empty())
         TESMORO_FUZZ_REQUIRE(report.pieces.size() == input.cutTimes.size() + 1);
@@ -438,13 +538,32 @@ void runOnce(const FuzzInput& fuzz, const fs::path& run) {
     tesmoro::StringSource content(input.content);
     const tesmoro::TextEncoding encoding = tesmoro::InputText(content, "").encoding();
     std::size_t lines = 0;
-    for (const std::string& name : outputs) {
-        const auto found = after.find(name);
+    std::size_t entries = 0;
+    std::optional<std::vector<std::string>> headers;  // those of the first piece
+    bool entryWritten = false;
+    for (std::size_t k = 0; k < report.pieces.size(); ++k) {
+        const auto found = after.find(outputName(input, run, static_cast<int>(k) + 1));
         TESMORO_FUZZ_REQUIRE(found != after.end());
-        lines += outputLines(found->second, encoding);
+        const PieceLines piece = pieceLines(found->second, encoding, input.player.encoding);
+        TESMORO_FUZZ_REQUIRE(piece.lines == report.pieces[k].lines);
+        lines += piece.lines;
+        entries += piece.entries;
+        // Every piece starts with the same headers, and only when they are kept.
+        if (!headers)
+            headers = piece.headers;
+        TESMORO_FUZZ_REQUIRE(piece.headers == *headers);
+        TESMORO_FUZZ_REQUIRE(input.player.keepHeader || piece.headers.empty());
+        // Once an entry is written, every later piece starts at [00:00.00] with the
+        // carried line or an entry of its own.
+        if (input.player.carryLine && entryWritten)
+            TESMORO_FUZZ_REQUIRE(piece.firstEntry.starts_with("[00:00.00]"));
+        entryWritten = entryWritten || piece.entries > 0;
     }
     TESMORO_FUZZ_REQUIRE(after.size() == before.size() + outputs.size());
     TESMORO_FUZZ_REQUIRE(lines == reportedLines);
+    // The table's entries, and at most one carried line per piece after the first.
+    const std::size_t carried = input.player.carryLine ? report.pieces.size() - 1 : 0;
+    TESMORO_FUZZ_REQUIRE(entries <= tesmoro::EntryTable::kCapacity + carried);
 }
 
 }  // namespace

@@ -10,7 +10,8 @@ packages=(
     qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev
     fonts-wqy-microhei fonts-arphic-uming
     qt6-gtk-platformtheme
-    xvfb xauth xdotool x11-utils hyperfine imagemagick openbox
+    librsvg2-bin imagemagick
+    xvfb xauth xdotool x11-utils hyperfine openbox
     dbus at-spi2-core python3-gi gir1.2-atspi-2.0
     desktop-file-utils appstream dpkg-dev file man-db lintian
     libavformat-dev libavcodec-dev libavutil-dev ffmpeg mp3splt

@@ -1,10 +1,11 @@
 #include "ui/about_window.h"
 
-#include <QKeyEvent>
+#include <QEvent>
 #include <QPainter>
 #include <QPushButton>
 
 #include "ui/clickable_label.h"
+#include "ui/contrast.h"
 #include "ui/fonts.h"
 #include "ui/layout.h"
 #include "ui/pictures.h"
@@ -59,11 +60,10 @@ AboutWindow::AboutWindow(Platform& platform)
     m_picIcon->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     m_picIcon->setLineWidth(2);
     m_picIcon->setAlignment(Qt::AlignCenter);
-    m_picIcon->setPixmap(iconPicture());
+    m_picIcon->setPixmap(iconPicture(devicePixelRatioF()));
     m_picIcon->setAccessibleName(QStringLiteral("Tesmoro"));
 
-    // Labels are opaque in the window's own colour. The title and the thanks are black;
-    // the author line keeps the desktop's text colour.
+    // Labels are opaque in the window's own colour.
     const auto addLabel = [this](const char* name, const QString& text, const Twips& place) {
         auto* label = new ClickableLabel(text, this);
         label->setObjectName(QLatin1String(name));
@@ -72,16 +72,11 @@ AboutWindow::AboutWindow(Platform& platform)
         label->setAutoFillBackground(true);
         return label;
     };
-    const auto setBlack = [](QLabel* label) {
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, Qt::black);
-        label->setPalette(palette);
-    };
-    setBlack(
-        addLabel("LblTitle", QStringLiteral("Tesmoro ") + QLatin1String(kShownVersion), kLblTitle));
-    addLabel("LblAuthor", QStringLiteral("作者：Velkarn"), kLblAuthor);
+    m_lblTitle =
+        addLabel("LblTitle", QStringLiteral("Tesmoro ") + QLatin1String(kShownVersion), kLblTitle);
+    m_lblAuthor = addLabel("LblAuthor", QStringLiteral("作者：Velkarn"), kLblAuthor);
     m_lblThanks = addLabel("LblThanks", thanksText(), kLblThanks);
-    setBlack(m_lblThanks);
+    colourTexts();
 
     m_cmdReg = new QPushButton(QStringLiteral("捐助"), this);
     m_cmdReg->setObjectName(QStringLiteral("CmdReg"));
@@ -104,20 +99,35 @@ AboutWindow::AboutWindow(Platform& platform)
     connect(m_picIcon, &ClickableLabel::doubleClicked, this, &AboutWindow::showDedication);
 }
 
-// Esc presses the donate button and leaves the window open. It is caught here rather
-// than in reject(), which the title bar's close button also calls.
-void AboutWindow::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        m_cmdReg->click();
-        event->accept();
-        return;
+// The title and the thanks are black where black reads on the window's colour, as on
+// a light desktop; on a dark one they take the desktop's text colour, which the author
+// line always has. A desktop whose own text colour does not read gets black or white.
+void AboutWindow::colourTexts() {
+    const QPalette desktop = palette();
+    const QColor desktopText = desktop.color(QPalette::WindowText);
+    const QColor background = desktop.color(QPalette::Window);
+    for (QLabel* label : {m_lblTitle, m_lblAuthor, m_lblThanks}) {
+        const QColor preferred = label == m_lblAuthor ? desktopText : QColor(Qt::black);
+        QPalette own = label->palette();
+        own.setColor(QPalette::WindowText, readableTextColour(preferred, background, desktopText));
+        label->setPalette(own);
     }
-    QDialog::keyPressEvent(event);
+}
+
+// The desktop may change its colours while the window is open.
+void AboutWindow::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        colourTexts();
 }
 
 // An engraved separator above the buttons: a grey line with a white one below it.
 void AboutWindow::paintEvent(QPaintEvent*) {
     using namespace about_layout;
+    // The picture follows the window to a screen of another scale.
+    const qreal ratio = devicePixelRatioF();
+    if (m_picIcon->pixmap().devicePixelRatio() != ratio)
+        m_picIcon->setPixmap(iconPicture(ratio));
     QPainter painter(this);
     const int y = toPixels(kLineTop);
     painter.fillRect(

@@ -1,5 +1,6 @@
 // The About window: name, version, author, thanks and a donate button, with a
-// dedication that a double click on the thanks and then on the icon reveals.
+// dedication that a double click on the thanks and then on the icon reveals. Esc
+// closes it, as OK and the title bar's close button do.
 #pragma once
 
 #include <QDialog>
@@ -24,15 +25,18 @@ public:
     static QString dedicationText();
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void colourTexts();
     void armDedication();
     void showDedication();
 
     Platform& m_platform;
     ClickableLabel* m_picIcon = nullptr;
+    ClickableLabel* m_lblTitle = nullptr;
+    ClickableLabel* m_lblAuthor = nullptr;
     ClickableLabel* m_lblThanks = nullptr;
     QPushButton* m_cmdReg = nullptr;
     QPushButton* m_cmdOK = nullptr;

@@ -1,5 +1,6 @@
 #include "ui/main_window.h"
 
+#include <QAccessibleWidget>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -66,6 +67,14 @@ void setTextKeepingCaret(QLineEdit* box, const QString& text) {
     box->setCursorPosition(static_cast<int>(codeUnits(text, caret)));
 }
 
+// Assistive tools see the window as a frame, as they see any program's main window;
+// a plain widget would show as a filler.
+QAccessibleInterface* mainWindowAccessible(const QString&, QObject* object) {
+    if (auto* window = qobject_cast<MainWindow*>(object))
+        return new QAccessibleWidget(window, QAccessible::Window);
+    return nullptr;
+}
+
 // Where a picker opens: `folder` when it is one, otherwise the home folder. An empty
 // text is no folder (QDir would read it as the current one).
 QString existingFolderOrHome(const QString& folder) {
@@ -81,8 +90,7 @@ MainWindow::MainWindow(Platform& platform, std::function<std::filesystem::path()
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       m_platform(platform),
-      m_scratchDirectory(std::move(scratchDirectory)),
-      m_background(backgroundPicture()) {
+      m_scratchDirectory(std::move(scratchDirectory)) {
     setObjectName(QStringLiteral("FrmTesmoro"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Tesmoro %1").arg(QLatin1String(kShownVersion)));
@@ -91,6 +99,11 @@ MainWindow::MainWindow(Platform& platform, std::function<std::filesystem::path()
     setFixedSize(toPixels(main_layout::kClientWidth), toPixels(main_layout::kClientHeight));
 
     installAccessibleLinks();
+    static const bool framed = [] {
+        QAccessible::installFactory(mainWindowAccessible);
+        return true;
+    }();
+    (void)framed;
     buildControls();
     m_text1->setFocus();
     centreOnScreen(this);
@@ -126,15 +139,18 @@ void MainWindow::buildControls() {
         label->fitTextGrowingLeft(toPixels(main_layout::kLinkLeftLimit));
         return label;
     };
-    // Each box carries its label's text as its accessible name.
-    const auto addBox = [this](const char* name, const QString& text, const Twips& place,
-                               const QString& accessibleName) {
+    const auto addBox = [this](const char* name, const QString& text, const Twips& place) {
         auto* box = new QLineEdit(text, this);
         box->setObjectName(QLatin1String(name));
-        box->setAccessibleName(accessibleName);
         box->setGeometry(toPixels(place));
         box->setMaxLength(std::numeric_limits<int>::max());
         return box;
+    };
+    // A label is tied to its box (assistive tools show which labels which), and the
+    // box carries the label's text as its accessible name.
+    const auto tie = [](QLabel* label, QLineEdit* box, const QString& accessibleName) {
+        label->setBuddy(box);
+        box->setAccessibleName(accessibleName);
     };
     const auto addButton = [this](const char* name, const QString& text, const Twips& place) {
         auto* button = new QPushButton(text, this);
@@ -148,26 +164,44 @@ void MainWindow::buildControls() {
     using namespace main_layout;
     addLabel("LblTitle", QStringLiteral("Tesmoro"), kLblTitle,
              windowFont(FontFace::Xihei, 15.75, true), Qt::AlignHCenter, Qt::black);
-    addLabel("Label1", QStringLiteral("LRC文件输入"), kLabel1, songFont(), Qt::AlignLeft,
-             Qt::black);
-    m_text1 = addBox("Text1", {}, kText1, QStringLiteral("LRC文件输入"));
+    QLabel* label = addLabel("Label1", QStringLiteral("LRC文件输入"), kLabel1, songFont(),
+                             Qt::AlignLeft, Qt::black);
+    m_text1 = addBox("Text1", {}, kText1);
+    tie(label, m_text1, label->text());
     m_cmdFile1 = addButton("CmdFile1", QStringLiteral("浏览..."), kCmdFile1);
-    addLabel("Label2", QStringLiteral("输出文件路径"), kLabel2, songFont(), Qt::AlignLeft,
-             Qt::black);
-    m_txtSavePath = addBox("TxtSavePath", {}, kTxtSavePath, QStringLiteral("输出文件路径"));
+    label = addLabel("Label2", QStringLiteral("输出文件路径"), kLabel2, songFont(), Qt::AlignLeft,
+                     Qt::black);
+    m_txtSavePath = addBox("TxtSavePath", {}, kTxtSavePath);
+    tie(label, m_txtSavePath, label->text());
     m_cmdSavePath = addButton("CmdSavePath", QStringLiteral("浏览..."), kCmdSavePath);
     m_cmdFile1->setAccessibleDescription(QStringLiteral("选择LRC歌词文件"));
     m_cmdSavePath->setAccessibleDescription(QStringLiteral("选择输出文件夹"));
-    addLabel("Label3", QStringLiteral("文件名前缀"), kLabel3, songFont(), Qt::AlignLeft, Qt::black);
-    m_txtNamePrefix = addBox("TxtNamePrefix", {}, kTxtNamePrefix, QStringLiteral("文件名前缀"));
-    addLabel("LblOpt", QStringLiteral("目标分割时长 （即每段文件的长度）"), kLblOpt, songFont(),
-             Qt::AlignLeft, Qt::black);
-    m_txtHour = addBox("TxtHour", QStringLiteral("0"), kTxtHour, QStringLiteral("小时"));
-    addLabel("LblHour", QStringLiteral("小时"), kLblHour, songFont(), Qt::AlignLeft, Qt::black);
-    m_txtMin = addBox("TxtMin", QStringLiteral("30"), kTxtMin, QStringLiteral("分"));
-    addLabel("Label4", QStringLiteral("分"), kLabel4, songFont(), Qt::AlignLeft, Qt::black);
-    m_txtSec = addBox("TxtSec", QStringLiteral("0"), kTxtSec, QStringLiteral("秒"));
-    addLabel("Label5", QStringLiteral("秒"), kLabel5, songFont(), Qt::AlignLeft, Qt::black);
+    label = addLabel("Label3", QStringLiteral("文件名前缀"), kLabel3, songFont(), Qt::AlignLeft,
+                     Qt::black);
+    m_txtNamePrefix = addBox("TxtNamePrefix", {}, kTxtNamePrefix);
+    tie(label, m_txtNamePrefix, label->text());
+    QLabel* length = addLabel("LblOpt", QStringLiteral("目标分割时长 （即每段文件的长度）"),
+                              kLblOpt, songFont(), Qt::AlignLeft, Qt::black);
+    // The three parts of the length are named by the length's label and their unit,
+    // "目标分割时长：小时", without the label's remark in brackets. The length's label
+    // is tied to its first part.
+    const QString lengthName = length->text().section(QLatin1Char(' '), 0, 0);
+    const auto addLengthPart = [&](const char* name, const QString& text, const Twips& place,
+                                   const char* unitName, const QString& unit,
+                                   const Twips& unitPlace) {
+        QLineEdit* box = addBox(name, text, place);
+        QLabel* unitLabel =
+            addLabel(unitName, unit, unitPlace, songFont(), Qt::AlignLeft, Qt::black);
+        tie(unitLabel, box, lengthName + QStringLiteral("：") + unit);
+        return box;
+    };
+    m_txtHour = addLengthPart("TxtHour", QStringLiteral("0"), kTxtHour, "LblHour",
+                              QStringLiteral("小时"), kLblHour);
+    length->setBuddy(m_txtHour);
+    m_txtMin = addLengthPart("TxtMin", QStringLiteral("30"), kTxtMin, "Label4",
+                             QStringLiteral("分"), kLabel4);
+    m_txtSec = addLengthPart("TxtSec", QStringLiteral("0"), kTxtSec, "Label5", QStringLiteral("秒"),
+                             kLabel5);
     for (QLineEdit* interval : {m_txtHour, m_txtMin, m_txtSec}) {
         interval->setFont(windowFont(FontFace::Song, 10.5, true));
         interval->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -208,7 +242,12 @@ void MainWindow::buildControls() {
     }
 }
 
+// The picture is taken for the scale of the screen the window is on, at the first
+// painting and again when the window moves to a screen of another scale.
 void MainWindow::paintEvent(QPaintEvent*) {
+    const qreal ratio = devicePixelRatioF();
+    if (m_background.isNull() || m_background.devicePixelRatio() != ratio)
+        m_background = backgroundPicture(ratio);
     QPainter painter(this);
     painter.drawPixmap(0, 0, m_background);
 }
@@ -220,19 +259,25 @@ void MainWindow::chooseInputFile() {
         m_platform.chooseOpenFile(this, kOpenFileTitle, kLrcFilter, existingFolderOrHome(folder));
     if (file.isEmpty())
         return;
-    m_text1->setText(file);
+    setWholeInputPath(file);
 }
 
 void MainWindow::takeDroppedFiles(const QStringList& paths) {
-    m_text1->setText(paths.first());
+    setWholeInputPath(paths.first());
+}
+
+// A path that replaces the whole text (chosen in the dialog or dropped) puts the caret
+// at its end, where the file name shows.
+void MainWindow::setWholeInputPath(const QString& path) {
+    m_text1->setText(path);
     m_text1->end(false);
 }
 
-// Every change of the input path: the caret goes to the end, and a path that ends in a
-// dot and three characters names the output folder and prefix ("/music/song.lrc" gives
-// "/music/" and "song"), replacing whatever the two boxes held.
+// Every change of the input path, however it came: a path that ends in a dot and three
+// characters names the output folder and prefix ("/music/song.lrc" gives "/music/" and
+// "song"), replacing whatever the two boxes held. The caret stays where the edit left
+// it, so that a correction in the middle of the path goes on where it started.
 void MainWindow::followInputPath() {
-    m_text1->end(false);
     const auto names =
         deriveOutputNames(m_text1->text().toStdString(), QDir::separator().toLatin1());
     if (!names)

@@ -34,6 +34,7 @@ private:
     void buildControls();
     void chooseInputFile();
     void takeDroppedFiles(const QStringList& paths);
+    void setWholeInputPath(const QString& path);
     void followInputPath();
     void chooseOutputFolder();
     void startSplit();

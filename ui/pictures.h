@@ -1,4 +1,5 @@
-// The pictures compiled into the program: the main window's background and the icon.
+// The pictures compiled into the program: the main window's background, the About
+// window's picture and the window icon, each for the screen's scale.
 #pragma once
 
 #include <QIcon>
@@ -6,11 +7,17 @@
 
 namespace tesmoro::ui {
 
-/// The 400 x 404 landscape drawn unscaled behind the main window's controls.
-QPixmap backgroundPicture();
-/// The 32 x 32 sheet of paper with a musical note.
-QPixmap iconPicture();
-/// The same picture as a window icon.
+/// Sizes in pixels in which the window icon comes.
+inline constexpr int kIconSizes[] = {16, 24, 32, 48, 64, 128, 256};
+
+/// The 400 x 404 landscape drawn behind the main window's controls, for a screen of
+/// `ratio` device pixels to a logical one: at 1 the picture kept in assets/, pixel for
+/// pixel; above 1 the one rendered at twice the size, scaled to the ratio.
+QPixmap backgroundPicture(qreal ratio = 1);
+/// The 32 x 32 sheet of paper with a musical note, for `ratio` as above: at 1 the
+/// picture kept in assets/, above 1 the next larger rendered icon, scaled to the ratio.
+QPixmap iconPicture(qreal ratio = 1);
+/// The window icon in every size of kIconSizes.
 QIcon programIcon();
 
 }  // namespace tesmoro::ui

@@ -15,7 +15,7 @@ class Platform {
 public:
     virtual ~Platform() = default;
     /// Modal message with one OK button and the caption "Tesmoro"; returns after OK.
-    /// A non-empty `detail` stands under the message in smaller print.
+    /// A non-empty `detail` stands under the message as text to select and copy.
     virtual void showMessage(QWidget* parent, MessageKind kind, const QString& text,
                              const QString& detail) = 0;
     /// Full path of the chosen file, or "" when cancelled. `filter` reads "Text (*.ext)";

@@ -8,30 +8,13 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QSpacerItem>
-#include <QTextBoundaryFinder>
 
 #include "engine/messages.h"
+#include "ui/detail_view.h"
 
 namespace tesmoro::ui {
 
 namespace {
-
-// A detail holding a long path would widen the box to the screen's edge; with a break
-// allowed between any two characters it wraps at the box's width instead.
-QString breakableAnywhere(const QString& text) {
-    const QChar zeroWidthSpace(0x200B);
-    QString out;
-    out.reserve(text.size() * 2);
-    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
-    qsizetype start = 0;
-    for (qsizetype end = graphemes.toNextBoundary(); end != -1; end = graphemes.toNextBoundary()) {
-        if (start > 0)
-            out += zeroWidthSpace;
-        out += QStringView(text).sliced(start, end - start);
-        start = end;
-    }
-    return out;
-}
 
 // A box with a detail gets more room, so that the detail reads as a line or two
 // rather than a narrow column.
@@ -45,22 +28,37 @@ std::unique_ptr<QMessageBox> makeMessageBox(QWidget* parent, MessageKind kind, c
         kind == MessageKind::Warning ? QMessageBox::Warning : QMessageBox::Information;
     auto box = std::make_unique<QMessageBox>(icon, QString::fromUtf8(messages::kProgramTitle), text,
                                              QMessageBox::Ok, parent);
-    // Both texts are plain: a file name such as "<b>a</b>.lrc" is shown as it is, not
-    // read as markup. The box sets the format of its main text only, so the detail's
-    // label (named by Qt) gets it here.
+    // The text is plain: a file name such as "<b>a</b>.lrc" is shown as it is, not read
+    // as markup; the detail's view takes plain text only.
     box->setTextFormat(Qt::PlainText);
+    auto* grid = qobject_cast<QGridLayout*>(box->layout());
+    if (grid == nullptr)
+        return box;
+    // The detail stands where the box would put its informative text, under the main
+    // text. The box's own informative label cannot be selected by keyboard nor read
+    // as text by assistive tools, and wraps a long path only between any two
+    // characters; a read-only text view does all of that as it should. The box
+    // re-arranges its grid only when its icon, buttons or texts of its own change,
+    // which none do after this.
     if (!detail.isEmpty()) {
-        box->setInformativeText(breakableAnywhere(detail));
-        if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
-            label->setTextFormat(Qt::PlainText);
+        auto* message = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        int row = 0;
+        int column = 1;
+        int rows = 1;
+        int columns = 1;
+        if (message != nullptr)
+            grid->getItemPosition(grid->indexOf(message), &row, &column, &rows, &columns);
+        grid->addWidget(new DetailView(detail, box.get()), row + rows, column, 1, columns);
+        box->setAccessibleDescription(detail);
     }
     // The box fixes its own size from its layout whenever it is shown, so a minimum
     // width set on the box itself is lost; a spacer across the grid is kept.
-    if (auto* grid = qobject_cast<QGridLayout*>(box->layout())) {
-        const int width = detail.isEmpty() ? kMessageBoxMinimumWidth : kMessageBoxWidthWithDetail;
-        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
-                      grid->rowCount(), 0, 1, grid->columnCount());
-    }
+    const int width = detail.isEmpty() ? kMessageBoxMinimumWidth : kMessageBoxWidthWithDetail;
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+    // OK keeps the focus, so that Enter and Esc close the box at once; Tab reaches
+    // the detail.
+    box->setDefaultButton(QMessageBox::Ok);
     return box;
 }
 

@@ -26,7 +26,7 @@ public:
 inline constexpr int kMessageBoxMinimumWidth = 240;
 
 /// The box showMessage() runs, built but not shown: the caption, the icon, the text, the
-/// detail as informative text (breakable between any two characters), one OK button.
+/// detail (a DetailView named "Detail") under it, one OK button that has the focus.
 std::unique_ptr<QMessageBox> makeMessageBox(QWidget* parent, MessageKind kind, const QString& text,
                                             const QString& detail);
 

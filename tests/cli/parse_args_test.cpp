@@ -85,6 +85,28 @@ TEST(ParseArgs, ReadsSplitRequests) {
     }
 }
 
+TEST(ParseArgs, ReadsTheRecordingToCutToo) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string audio;
+    };
+    const Case cases[] = {
+        {"none", {"a.lrc"}, ""},
+        {"a separate value", {"--audio", "talk.mp3", "a.lrc"}, "talk.mp3"},
+        {"after =, with a length", {"-H", "1", "--audio=/m/a b.m4b", "a.lrc"}, "/m/a b.m4b"},
+        {"a name that starts with -", {"--audio", "-x.ogg", "a.lrc"}, "-x.ogg"},
+        {"the last one wins", {"--audio", "x.mp3", "--audio", "y.mp3", "a.lrc"}, "y.mp3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ParsedArgs parsed = parseArgs(c.args);
+        ASSERT_EQ(parsed.request, Request::Split) << parsed.error;
+        EXPECT_EQ(parsed.commandLine.audioInput, c.audio);
+        EXPECT_EQ(parsed.commandLine.inputs, std::vector<std::string>{"a.lrc"});
+    }
+}
+
 TEST(ParseArgs, DefaultsAreTheWindowsBoxes) {
     const SplitSettings boxes;
     const SplitSettings parsed = parseArgs({"a.lrc"}).commandLine.settings;
@@ -178,6 +200,28 @@ TEST(ParseArgs, AnswersHelpVersionAndRefusesBadLines) {
          {"a.lrc", "--piece"},
          Request::Invalid,
          "option '--piece' needs a value"},
+        {"--audio with --at", {"--audio", "a.mp3", "--at", "30:00", "a.lrc"}, Request::Split, ""},
+        {"--audio with --cue", {"--cue", "a.cue", "--audio=a.mp3", "a.lrc"}, Request::Split, ""},
+        {"--audio with two inputs",
+         {"--audio", "a.mp3", "a.lrc", "b.lrc"},
+         Request::Invalid,
+         "--audio goes with one INPUT only, got 2"},
+        {"--audio with no name",
+         {"--audio=", "a.lrc"},
+         Request::Invalid,
+         "--audio needs a file name"},
+        {"--audio at the end",
+         {"a.lrc", "--audio"},
+         Request::Invalid,
+         "option '--audio' needs a value"},
+        {"--audio with --piece",
+         {"--audio", "a.mp3", "--piece", "p1.mp3", "a.lrc"},
+         Request::Invalid,
+         "--audio and --piece cannot be given together"},
+        {"--audio with --chapters",
+         {"--chapters", "b.m4b", "--audio", "b.m4b", "a.lrc"},
+         Request::Split,
+         ""},
         {"-v takes no value",
          {"--verbose=1", "a.lrc"},
          Request::Invalid,
@@ -213,12 +257,75 @@ TEST(ParseArgs, AnswersHelpVersionAndRefusesBadLines) {
          {"a.lrc", "--seconds"},
          Request::Invalid,
          "option '--seconds' needs a value"},
+        {"an encoding it does not know",
+         {"--encoding", "utf8", "a.lrc"},
+         Request::Invalid,
+         "--encoding: unknown encoding 'utf8' (same, utf-8, utf-8-bom, gbk, utf-16le or "
+         "utf-16be)"},
+        {"encoding names are lower case",
+         {"--encoding=UTF-8", "a.lrc"},
+         Request::Invalid,
+         "--encoding: unknown encoding 'UTF-8' (same, utf-8, utf-8-bom, gbk, utf-16le or "
+         "utf-16be)"},
+        {"an encoding needs its name",
+         {"a.lrc", "--encoding"},
+         Request::Invalid,
+         "option '--encoding' needs a value"},
+        {"the player switches take no value",
+         {"--carry-line=yes", "a.lrc"},
+         Request::Invalid,
+         "option '--carry-line' takes no value"},
+        {"keep-header takes no value",
+         {"--keep-header=1", "a.lrc"},
+         Request::Invalid,
+         "option '--keep-header' takes no value"},
+        {"apply-offset takes no value",
+         {"--apply-offset=", "a.lrc"},
+         Request::Invalid,
+         "option '--apply-offset' takes no value"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const ParsedArgs parsed = parseArgs(c.args);
         EXPECT_EQ(parsed.request, c.request);
         EXPECT_EQ(parsed.error, c.error);
+    }
+}
+
+TEST(ParseArgs, ReadsThePlayerChoices) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        PlayerChoices expected;
+    };
+    const std::vector<Case> cases{
+        {"none", {"a.lrc"}, {}},
+        {"each switch",
+         {"--carry-line", "--keep-header", "--apply-offset", "a.lrc"},
+         {.carryLine = true, .keepHeader = true, .applyOffset = true}},
+        {"one switch", {"a.lrc", "--keep-header"}, {.keepHeader = true}},
+        {"same", {"--encoding", "same", "a.lrc"}, {.encoding = OutputEncoding::Same}},
+        {"utf-8", {"--encoding=utf-8", "a.lrc"}, {.encoding = OutputEncoding::Utf8}},
+        {"utf-8-bom", {"--encoding", "utf-8-bom", "a.lrc"}, {.encoding = OutputEncoding::Utf8Bom}},
+        {"gbk", {"--encoding", "gbk", "a.lrc"}, {.encoding = OutputEncoding::Gbk}},
+        {"utf-16le", {"--encoding", "utf-16le", "a.lrc"}, {.encoding = OutputEncoding::Utf16Le}},
+        {"utf-16be", {"--encoding", "utf-16be", "a.lrc"}, {.encoding = OutputEncoding::Utf16Be}},
+        {"the last encoding wins",
+         {"--encoding", "gbk", "--encoding", "utf-8", "--carry-line", "a.lrc"},
+         {.carryLine = true, .encoding = OutputEncoding::Utf8}},
+        {"with cut times",
+         {"--at", "1:00", "--apply-offset", "a.lrc", "b.lrc"},
+         {.applyOffset = true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ParsedArgs parsed = parseArgs(c.args);
+        ASSERT_EQ(parsed.request, Request::Split) << parsed.error;
+        const PlayerChoices& player = parsed.commandLine.player;
+        EXPECT_EQ(player.carryLine, c.expected.carryLine);
+        EXPECT_EQ(player.keepHeader, c.expected.keepHeader);
+        EXPECT_EQ(player.applyOffset, c.expected.applyOffset);
+        EXPECT_EQ(player.encoding, c.expected.encoding);
     }
 }
 
@@ -258,8 +365,10 @@ TEST(ParseArgs, ReadsAudioCutSources) {
 TEST(ParseArgs, HelpStartsWithTheUsageAndNamesEveryOption) {
     const std::string help = helpText();
     EXPECT_EQ(help.rfind(std::string(usageLine()) + "\n", 0), 0u);
-    for (const char* option : {"-o,", "-p,", "-H,", "-M,", "-S,", "--at", "--cue", "--piece",
-                               "--chapters", "-v,", "--help", "--version", "--"}) {
+    for (const char* option :
+         {"-o,", "-p,", "-H,", "-M,", "-S,", "--at", "--cue", "--piece", "--chapters", "--audio",
+          "--carry-line", "--keep-header", "--apply-offset", "--encoding", "-v,", "--help",
+          "--version", "--"}) {
         EXPECT_NE(help.find(option), std::string::npos) << option;
     }
     EXPECT_EQ(help.back(), '\n');

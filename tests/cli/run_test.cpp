@@ -14,6 +14,7 @@
 #include "tesmoro_config.h"
 #include "tests/support/byte_files.h"
 #include "tests/support/program_folder.h"
+#include "tests/support/same_bytes.h"
 #include "tests/support/temp_folder.h"
 
 namespace tesmoro::cli {
@@ -23,6 +24,7 @@ namespace fs = std::filesystem;
 using testing::fileNames;
 using testing::kBothScratchFiles;
 using testing::readFile;
+using testing::sameBytes;
 using testing::TempFolder;
 using testing::writeFile;
 
@@ -140,6 +142,44 @@ TEST_F(RunTest, CutsAtListedTimesAndAtTheTracksOfACueSheet) {
         EXPECT_EQ(readFile(outFolder() / "p3.lrc"), "[00:46.80]c\r\n");
         EXPECT_EQ(fileNames(outFolder()).size(), 3u);
     }
+}
+
+TEST_F(RunTest, PassesThePlayerChoicesToEveryInput) {
+    const std::string lyrics =
+        "[ti:T]\r\n[offset:+500]\r\n[00:10.00]<00:10.00>a\r\n[02:00.60]<02:01.00>b\r\n";
+    writeFile(input(), lyrics);
+    writeFile(work() / "other.lrc", lyrics);
+    ASSERT_EQ(
+        runWith({"-o", outArg(), "-M", "2", "-v", "--carry-line", "--keep-header", "--apply-offset",
+                 "--encoding", "utf-16be", input().string(), (work() / "other.lrc").string()}),
+        ExitCode::Completed)
+        << m_err.str();
+    // +500 ms: b moves to 2:00.10 and stays in piece 1; its word timing is 2:00.50.
+    const auto utf16be = [](std::string_view ascii) {
+        std::string out = "\xFE\xFF";
+        for (const char c : ascii)
+            out += std::string{'\0', c};
+        return out;
+    };
+    for (const char* name : {"song", "other"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(sameBytes(readFile(outFolder() / (std::string(name) + "1.lrc")),
+                              utf16be("[ti:T]\r\n[00:09.50]<00:09.50>a\r\n"
+                                      "[02:00.10]<02:00.50>b\r\n")));
+    }
+    EXPECT_EQ(fileNames(outFolder()), (std::set<std::string>{"song1.lrc", "other1.lrc"}));
+    EXPECT_NE(m_err.str().find("song1.lrc', 3 lines\n"), std::string::npos) << m_err.str();
+}
+
+TEST_F(RunTest, NamesTheLineThePiecesEncodingCannotHold) {
+    writeFile(input(), "\xEF\xBB\xBF[00:01.00]ok\r\n[00:02.00]\xE2\x82\xAC \xF0\x9F\x98\x80\r\n");
+    EXPECT_EQ(runWith({"-o", outArg(), "-p", "p", "--encoding", "gbk", input().string()}),
+              ExitCode::JobFailed);
+    EXPECT_EQ(m_err.str(), std::string(messages::kJobFailed) + "\ntesmoro-split: '" +
+                               input().string() +
+                               "', line 2: the character U+1F600 has no form in the output "
+                               "encoding\n");
+    EXPECT_EQ(fileNames(outFolder()), std::set<std::string>{});
 }
 
 TEST_F(RunTest, RefusesCueSheetsThatGiveNoCuts) {

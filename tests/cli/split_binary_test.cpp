@@ -63,6 +63,10 @@ TEST_F(SplitBinary, WritesTheExpectedSegmentFiles) {
          "sample/sample.lrc",
          "cli/sample/expected",
          {"-p", "sample"}},
+        {"the shipped sample with its headers and the line across each cut",
+         "sample/sample.lrc",
+         "cli/sample-player/expected",
+         {"-p", "sample", "--carry-line", "--keep-header"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,9 +1,18 @@
 #!/usr/bin/python3
 """Prints what assistive tools see of a running program through AT-SPI: one line per
-object that has a name or a description, as role|name|description|actions.
+object that has a name or a description, as
 
-Usage: accessible_tree.py APPLICATION_NAME [SECONDS]
-Waits up to SECONDS (default 30) for the application to appear on the bus."""
+    role|name|description|actions|states|labelled by|label for|text
+
+where states lists "selectable-text", "editable", "read-only" and "focusable" when the
+object has them, the two relations list the names of their targets (joined by ","),
+and text is what the object's text interface holds (line breaks as "\\n").
+
+Usage: accessible_tree.py [--select NAME] APPLICATION_NAME [SECONDS]
+Waits up to SECONDS (default 30) for the application to appear on the bus. With
+--select, selects the whole text of the text object named NAME through its text
+interface, as an assistive tool would, and prints what it then holds as selected
+instead of the tree."""
 import sys
 import time
 import warnings
@@ -37,26 +46,93 @@ def actions(node):
     return ",".join(action.get_action_name(i) for i in range(action.get_n_actions()))
 
 
+STATES = [
+    (Atspi.StateType.SELECTABLE_TEXT, "selectable-text"),
+    (Atspi.StateType.EDITABLE, "editable"),
+    (Atspi.StateType.READ_ONLY, "read-only"),
+    (Atspi.StateType.FOCUSABLE, "focusable"),
+]
+
+
+def states(node):
+    state_set = node.get_state_set()
+    return ",".join(word for state, word in STATES if state_set.contains(state))
+
+
+def related(node, kind):
+    names = []
+    for relation in node.get_relation_set() or []:
+        if relation.get_relation_type() == kind:
+            for i in range(relation.get_n_targets()):
+                target = relation.get_target(i)
+                names.append(target.get_name() if target is not None else "?")
+    return ",".join(names)
+
+
+def text(node):
+    if node.get_text_iface() is None:
+        return ""
+    count = Atspi.Text.get_character_count(node)
+    return Atspi.Text.get_text(node, 0, count).replace("\n", "\\n")
+
+
 def walk(node, out):
     name = node.get_name() or ""
     description = node.get_description() or ""
     if name or description:
-        out.append("|".join([node.get_role_name(), name, description, actions(node)]))
+        out.append("|".join([node.get_role_name(), name, description, actions(node), states(node),
+                             related(node, Atspi.RelationType.LABELLED_BY),
+                             related(node, Atspi.RelationType.LABEL_FOR), text(node)]))
     for i in range(node.get_child_count()):
         child = node.get_child_at_index(i)
         if child is not None:
             walk(child, out)
 
 
+def find_text(node, name):
+    if node.get_name() == name and node.get_text_iface() is not None:
+        return node
+    for i in range(node.get_child_count()):
+        child = node.get_child_at_index(i)
+        found = find_text(child, name) if child is not None else None
+        if found is not None:
+            return found
+    return None
+
+
+def select_all(app, name):
+    node = find_text(app, name)
+    if node is None:
+        print(f"no text object named {name!r}", file=sys.stderr)
+        return 1
+    count = Atspi.Text.get_character_count(node)
+    if not Atspi.Text.add_selection(node, 0, count):
+        print(f"{name!r} refused the selection", file=sys.stderr)
+        return 1
+    if Atspi.Text.get_n_selections(node) != 1:
+        print(f"{name!r} holds no selection", file=sys.stderr)
+        return 1
+    selected = Atspi.Text.get_selection(node, 0)
+    print(Atspi.Text.get_text(node, selected.start_offset, selected.end_offset))
+    return 0
+
+
 def main():
-    if len(sys.argv) not in (2, 3):
+    args = sys.argv[1:]
+    select = None
+    if len(args) >= 2 and args[0] == "--select":
+        select = args[1]
+        args = args[2:]
+    if len(args) not in (1, 2):
         print(__doc__, file=sys.stderr)
         return 2
-    seconds = float(sys.argv[2]) if len(sys.argv) == 3 else 30
-    app = find_application(sys.argv[1], seconds)
+    seconds = float(args[1]) if len(args) == 2 else 30
+    app = find_application(args[0], seconds)
     if app is None:
-        print(f"no application named {sys.argv[1]!r} on the accessibility bus", file=sys.stderr)
+        print(f"no application named {args[0]!r} on the accessibility bus", file=sys.stderr)
         return 1
+    if select is not None:
+        return select_all(app, select)
     lines = []
     walk(app, lines)
     print("\n".join(lines))

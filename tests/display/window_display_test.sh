@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # Drives the built window program on an X server of its own (Xvfb) with xdotool's
 # keyboard and mouse, as a person would: a completed split, a start refused for an
-# empty prefix, the three link labels with a recording stand-in for xdg-open, a path
-# typed into the open dialog, what a screen reader hears of both windows (read back
-# through AT-SPI), and where both windows land under a window manager.
+# empty prefix, the three link labels and Esc in the About window with a recording
+# stand-in for xdg-open, a path typed into the open dialog, what a screen reader hears
+# of both windows and of a failure's message (read back through AT-SPI), where both
+# windows land under a window manager, and how every text reads against what is
+# behind it in a light and a dark theme at scales 1 and 2 (text_contrast.sh).
 # Every step waits for its window, process or file with a deadline.
 #
 # Usage: window_display_test.sh TESMORO_BINARY HOME_PAGE_URL SUPPORT_MAIL
+# With TESMORO_DISPLAY_PICTURES set to a folder, the pictures taken for the contrast
+# check are kept there.
 set -euo pipefail
 
 if [ $# -ne 3 ]; then
@@ -192,6 +196,10 @@ printf '%b' "$song" >"$data/song.lrc"
 cp "$data/song.lrc" "$work/song.lrc.orig"
 main=$(find_window '^Tesmoro 0\.1$')
 [ -n "$main" ] || fail "the main window did not appear"
+# The window icon comes in every size task bars and window switchers ask for.
+icons=$(xprop -len 4000000 -id "$main" _NET_WM_ICON | grep -o 'Icon ([0-9]* x [0-9]*)' |
+    sed 's/Icon (\([0-9]*\) x .*/\1/' | tr '\n' ' ')
+[ "$icons" = "16 24 32 48 64 128 256 " ] || fail "the window icon comes in the sizes $icons"
 focus_window "$main"
 # Text1 has the focus at start; typing the path fills in the folder and the prefix.
 xdotool type --delay 20 "$data/song.lrc"
@@ -277,6 +285,15 @@ wait_link "$site_root/download.htm"
 printf '%s\n' "mailto:$support_mail" "$home_url" "$site_root/download.htm" >"$work/expected"
 cmp "$links" "$work/expected" >&2 || fail "xdg-open was given other addresses than one per click"
 kill -0 "$pid" 2>/dev/null || fail "the program ended after the links"
+# Esc closes the About window and opens no page.
+click_control "$main" "${place_Command1[@]}"
+about=$(find_window '^关于 Tesmoro$')
+[ -n "$about" ] || fail "the About window did not appear"
+focus_window "$about"
+xdotool key Escape
+wait_window_gone '^关于 Tesmoro$'
+sleep 0.5
+cmp "$links" "$work/expected" >&2 || fail "Esc in the About window opened a page"
 click_control "$main" "${place_CmdExit[@]}"
 wait_exit
 
@@ -331,13 +348,35 @@ bus_address=$(dbus-daemon --session --fork --print-address=1 --print-pid=3 3>"$w
 bus_pid=$(cat "$work/bus.pid")
 DBUS_SESSION_BUS_ADDRESS=$bus_address QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 \
     start_program accessible
+data="$work/accessible/data"
 main=$(find_window '^Tesmoro 0\.1$')
 [ -n "$main" ] || fail "the main window did not appear"
 measure_window "$main"
+focus_window "$main"
+# A correction in the middle of the path: the caret stays where the typing puts it.
+xdotool type --delay 20 "$data/abc/song.lrc"
+xdotool key Home
+xdotool key --repeat "${#data}" --delay 10 Right
+xdotool type --delay 20 XY
 click_control "$main" "${place_Command1[@]}"
 [ -n "$(find_window '^关于 Tesmoro$')" ] || fail "the About window did not appear"
-DBUS_SESSION_BUS_ADDRESS=$bus_address /usr/bin/python3 "$(dirname "$0")/accessible_tree.py" \
-    Tesmoro "$limit" >"$work/accessible-tree" || fail "cannot read the program through AT-SPI"
+read_tree() {
+    DBUS_SESSION_BUS_ADDRESS=$bus_address /usr/bin/python3 "$(dirname "$0")/accessible_tree.py" \
+        Tesmoro "$limit" >"$work/accessible-tree" || fail "cannot read the program through AT-SPI"
+}
+# Fails unless an object of role $1 and name $2 has field $3 (see accessible_tree.py)
+# holding $4, or, with a fifth argument "contains", holding it among others.
+expect_field() {
+    awk -F'|' -v role="$1" -v name="$2" -v field="$3" -v want="$4" -v how="${5:-is}" '
+        $1 == role && $2 == name {
+            if (how == "is" && $field == want) found = 1
+            if (how == "contains" && index("," $field ",", "," want ",") > 0) found = 1
+        }
+        END { exit found ? 0 : 1 }' "$work/accessible-tree" ||
+        fail "AT-SPI does not show $1 '$2' with field $3 ${5:-is} '$4'; it shows:
+$(cat "$work/accessible-tree")"
+}
+read_tree
 # Role, name and description of each object; links also need their press action.
 cut -d'|' -f1-3 "$work/accessible-tree" >"$work/accessible-names"
 while IFS= read -r expected; do
@@ -345,12 +384,13 @@ while IFS= read -r expected; do
         fail "AT-SPI does not show '$expected'; it shows:
 $(cat "$work/accessible-tree")"
 done <<NAMES
+frame|Tesmoro 0.1|
 text|LRC文件输入|
 text|输出文件路径|
 text|文件名前缀|
-text|小时|
-text|分|
-text|秒|
+text|目标分割时长：小时|
+text|目标分割时长：分|
+text|目标分割时长：秒|
 push button|浏览...|选择LRC歌词文件
 push button|浏览...|选择输出文件夹
 link|技术支持 E-mail: $support_mail|mailto:$support_mail
@@ -358,8 +398,41 @@ link|Copyright (C) Velkarn|$home_url
 link|更多歌词、字幕工具 尽在Velkarn下载中心|$site_root/download.htm
 image|Tesmoro|
 NAMES
-[ "$(grep -c '^link|.*|Press$' "$work/accessible-tree")" -eq 3 ] ||
+[ "$(awk -F'|' '$1 == "link" && $4 == "Press"' "$work/accessible-tree" | wc -l)" -eq 3 ] ||
     fail "the links do not each offer a press action"
+# Each box is labelled by its label, and the label is the label for the box.
+length_label='目标分割时长 （即每段文件的长度）'
+while IFS='|' read -r box label; do
+    expect_field text "$box" 6 "$label" contains
+    expect_field label "$label" 7 "$box" contains
+done <<RELATIONS
+LRC文件输入|LRC文件输入
+输出文件路径|输出文件路径
+文件名前缀|文件名前缀
+目标分割时长：小时|小时
+目标分割时长：小时|$length_label
+目标分割时长：分|分
+目标分割时长：秒|秒
+RELATIONS
+expect_field text LRC文件输入 8 "${data}XY/abc/song.lrc"
+expect_field text 输出文件路径 8 "${data}XY/abc/"
+expect_field text 文件名前缀 8 song
+
+# The failure's detail: read-only text that reads as it is written, which an
+# assistive tool can select through its text interface. (Qt's bridge passes no
+# "selectable text" state on for any object, so the selection itself is tried.)
+click_control "$main" "${place_CmdStart[@]}"
+[ -n "$(find_window '^Tesmoro$')" ] || fail "no message box after pressing start"
+read_tree
+detail="无法打开“${data}XY/abc/song.lrc”：文件或文件夹不存在"
+expect_field text 详细信息 8 "$detail"
+expect_field text 详细信息 5 read-only contains
+expect_field text 详细信息 5 focusable contains
+expect_field alert Tesmoro 3 "$detail"
+selected=$(DBUS_SESSION_BUS_ADDRESS=$bus_address /usr/bin/python3 \
+    "$(dirname "$0")/accessible_tree.py" --select 详细信息 Tesmoro "$limit") ||
+    fail "the detail cannot be selected through AT-SPI"
+[ "$selected" = "$detail" ] || fail "selecting the detail through AT-SPI gave '$selected'"
 echo "   read back through AT-SPI:"
 sed 's/^/   /' "$work/accessible-tree"
 kill "$pid"
@@ -430,6 +503,16 @@ if command -v openbox >/dev/null 2>&1; then
 else
     echo "-- no openbox: placement under a window manager not checked"
 fi
+
+echo "-- how the texts read, in a light and a dark theme"
+scenario=contrast
+for theme in light dark; do
+    for scale in 1 2; do
+        bash "$(dirname "$0")/text_contrast.sh" "$binary" "$theme" "$scale" \
+            ${TESMORO_DISPLAY_PICTURES:+"$TESMORO_DISPLAY_PICTURES"} ||
+            fail "a text does not read in the $theme theme at scale $scale"
+    done
+done
 
 scenario=
 echo "-- window display checks passed"

@@ -232,6 +232,143 @@ TEST(TagReader, ReadsALineLongerThanItsBlocks) {
     EXPECT_TRUE(records[1] == "00|02|00|" + text + " ");
 }
 
+// What a reader with `rules` gathered from `lines`: "line:bytes" per header, the offset
+// and the records, fed whole or byte by byte.
+struct HeaderRead {
+    std::vector<std::string> headers;
+    std::int64_t offsetMs = 0;
+    std::vector<std::string> records;
+};
+
+HeaderRead headersOf(const std::vector<std::string>& lines, HeaderRules rules,
+                     TextEncoding encoding = TextEncoding::Gbk, Feed feed = Feed::Whole) {
+    TempFolder folder;
+    const auto scratch = folder / "lrccon.tmp";
+    HeaderRead read;
+    {
+        TextFileWriter writer(scratch);
+        TagReader reader(writer, encoding, "song.lrc", rules);
+        for (const std::string& line : lines) {
+            if (feed == Feed::Whole) {
+                reader.readLine(line);
+                continue;
+            }
+            for (const char c : line)
+                reader.addToLine(std::string_view(&c, 1));
+            reader.endLine();
+        }
+        writer.close();
+        for (const HeaderLine& header : reader.headerLines())
+            read.headers.push_back(std::to_string(header.line) + ":" + header.bytes);
+        read.offsetMs = reader.offsetMs();
+    }
+    read.records = recordsIn(readFile(scratch));
+    return read;
+}
+
+TEST(TagReader, GathersHeaderLinesWhenAskedTo) {
+    constexpr HeaderRules kKeep{.keep = true, .applyOffset = false};
+    constexpr HeaderRules kApply{.keep = false, .applyOffset = true};
+    constexpr HeaderRules kBoth{.keep = true, .applyOffset = true};
+    struct Case {
+        const char* name;
+        std::vector<std::string> lines;
+        HeaderRules rules;
+        std::vector<std::string> headers;
+        std::int64_t offsetMs;
+    };
+    const std::vector<std::string> song{"[ti:Song]",     "[ar:Singer]", "[length:03:20]",
+                                        "[offset:+500]", "[00:01.00]a", "[al:Album]"};
+    const std::vector<Case> cases{
+        {"nothing asked", song, {}, {}, 0},
+        {"kept in input order, without the length",
+         song,
+         kKeep,
+         {"1:[ti:Song]", "2:[ar:Singer]", "4:[offset:+500]", "6:[al:Album]"},
+         0},
+        {"the offset applied, nothing kept", song, kApply, {}, 500},
+        {"the applied offset is not kept",
+         song,
+         kBoth,
+         {"1:[ti:Song]", "2:[ar:Singer]", "6:[al:Album]"},
+         500},
+        {"the last offset wins", {"[offset:100]", "[offset:-250]"}, kApply, {}, -250},
+        {"an offset that does not read is passed over",
+         {"[offset:100]", "[offset:1.5]", "[offset:]"},
+         kApply,
+         {},
+         100},
+        {"keys in any letter case",
+         {"[OFFSET:-20]", "[Length:1]", "[TI:x]"},
+         kBoth,
+         {"3:[TI:x]"},
+         -20},
+        {"empty text", {"[ti:]", "[ar:]x"}, kKeep, {"1:[ti:]"}, 0},
+        {"brackets inside the text",
+         {"[ti:a]b]", "[ti:[x]]"},
+         kKeep,
+         {"1:[ti:a]b]", "2:[ti:[x]]"},
+         0},
+        {"not the form",
+         {"[ti:Song] ", "[ti Song]", "[t1:x]", "[:x]", "[ti-x:y]", " [ti:x]", "ti:x]", "[ti:x"},
+         kBoth,
+         {},
+         0},
+        {"a key of 64 letters, not 65",
+         {"[" + std::string(64, 'k') + ":x]", "[" + std::string(65, 'k') + ":x]"},
+         kKeep,
+         {"1:[" + std::string(64, 'k') + ":x]"},
+         0},
+        {"GBK text", {"[ti:\xB8\xE8\xC3\xFB]"}, kKeep, {"1:[ti:\xB8\xE8\xC3\xFB]"}, 0},
+        {"a bracket that is a GBK trail byte", {"[ti:\x81]"}, kKeep, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const Feed feed : {Feed::Whole, Feed::ByteByByte}) {
+            const HeaderRead read = headersOf(c.lines, c.rules, TextEncoding::Gbk, feed);
+            EXPECT_EQ(read.headers, c.headers);
+            EXPECT_EQ(read.offsetMs, c.offsetMs);
+        }
+    }
+}
+
+TEST(TagReader, ReadsTheSameRecordsWhateverHeadersItKeeps) {
+    const std::vector<std::string> lines{"[ti:x]", "[00:01]a", "[offset:5]", "[01:02.34]b",
+                                         "[ar:y]", "[",        "[03:04]"};
+    const std::vector<std::string> plain = recordsOf({"[00:01]a", "[01:02.34]b", "[03:04]"});
+    for (const HeaderRules rules : {HeaderRules{true, false}, HeaderRules{false, true}}) {
+        std::vector<std::string> withoutBracket = lines;
+        withoutBracket.erase(withoutBracket.begin() + 5);
+        EXPECT_EQ(headersOf(withoutBracket, rules).records, plain);
+    }
+    // A line that is only "[" still fails the job.
+    TempFolder folder;
+    TextFileWriter writer(folder / "s");
+    TagReader reader(writer, TextEncoding::Gbk, "song.lrc", {true, true});
+    reader.readLine("[ti:x]");
+    try {
+        reader.readLine("[");
+        ADD_FAILURE() << "no failure";
+    } catch (const JobFailure& failure) {
+        EXPECT_EQ(failure.facts().kind, FailureKind::LoneBracket);
+        EXPECT_EQ(failure.facts().line, 2u);
+    }
+}
+
+TEST(TagReader, HoldsALongHeaderOnlyWhenItIsKept) {
+    // A kept header is copied whole; an offset line read for its number alone is
+    // given up once it is longer than any offset, so it costs no memory.
+    const std::string longTitle = "[ti:" + std::string(3 * LineBytes::kBlockSize, 't') + "]";
+    const std::string longOffset = "[offset:" + std::string(LineBytes::kBlockSize, ' ') + "7]";
+    const HeaderRead kept = headersOf({longTitle, longOffset}, {true, false});
+    ASSERT_EQ(kept.headers.size(), 2u);
+    EXPECT_TRUE(kept.headers[0] == "1:" + longTitle);
+    EXPECT_TRUE(kept.headers[1] == "2:" + longOffset);
+    const HeaderRead applied = headersOf({"[offset:3]", longOffset, longTitle}, {false, true});
+    EXPECT_TRUE(applied.headers.empty());
+    EXPECT_EQ(applied.offsetMs, 3);
+}
+
 TEST(TagReader, LatchesOnASeventhCharacterBracket) {
     TempFolder folder;
     TextFileWriter writer(folder / "s");

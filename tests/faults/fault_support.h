@@ -11,7 +11,8 @@
 #include "tests/support/socket_file.h"
 
 // Defined in a build with AddressSanitizer, which reserves terabytes of address space
-// and reads /proc as the program starts: cases that cap the one or hide the other skip.
+// and needs /proc for its leak check at exit: cases that cap the one or hide the other
+// skip.
 #if defined(__SANITIZE_ADDRESS__)
 #define TESMORO_SANITIZED 1
 #elif defined(__has_feature)

@@ -364,7 +364,7 @@ protected:
 
 TEST_F(WithoutProc, ScratchFilesGoToTheCacheFolderNeverTheCurrentOne) {
 #ifdef TESMORO_SANITIZED
-    GTEST_SKIP() << "the sanitizers' runtime reads /proc";
+    GTEST_SKIP() << "the leak check needs /proc";
 #endif
     const ProcessResult probe = runProgram(
         inOwnMounts({"/bin/sh", "-c", "test ! -e /proc/self/exe"}, work(), capture(), {}));

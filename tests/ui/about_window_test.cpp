@@ -11,6 +11,7 @@
 #include "tests/ui/control_places.h"
 #include "tests/ui/window_input.h"
 #include "ui/about_window.h"
+#include "ui/contrast.h"
 #include "ui/main_window.h"
 
 using namespace tesmoro;
@@ -48,6 +49,8 @@ private slots:
     void keysPressTheRightButton_data();
     void keysPressTheRightButton();
     void closeButtonClosesWithoutDonating();
+    void textsReadOnTheDesktopsColours_data();
+    void textsReadOnTheDesktopsColours();
     void dedicationNeedsThanksFirst();
     void reopeningStartsOver();
 
@@ -167,9 +170,10 @@ void AboutWindowTest::keysPressTheRightButton_data() {
     QTest::addColumn<bool>("donates");
     QTest::addColumn<bool>("closes");
 
-    QTest::newRow("Esc with focus on OK") << "CmdOK" << int(Qt::Key_Escape) << true << false;
-    QTest::newRow("Esc on the window") << "" << int(Qt::Key_Escape) << true << false;
-    QTest::newRow("Esc on the donate button") << "CmdReg" << int(Qt::Key_Escape) << true << false;
+    // Esc closes the window wherever the focus is, and never opens a page.
+    QTest::newRow("Esc with focus on OK") << "CmdOK" << int(Qt::Key_Escape) << false << true;
+    QTest::newRow("Esc on the window") << "" << int(Qt::Key_Escape) << false << true;
+    QTest::newRow("Esc on the donate button") << "CmdReg" << int(Qt::Key_Escape) << false << true;
     QTest::newRow("Enter with no button focused") << "" << int(Qt::Key_Return) << true << false;
     QTest::newRow("Enter on OK") << "CmdOK" << int(Qt::Key_Return) << false << true;
     QTest::newRow("keypad Enter on OK") << "CmdOK" << int(Qt::Key_Enter) << false << true;
@@ -204,6 +208,63 @@ void AboutWindowTest::closeButtonClosesWithoutDonating() {
     QVERIFY(m_about.isNull());
     QVERIFY(m_platform->openedUrls.isEmpty());
     QCOMPARE(m_platform->quitRequests, 0);
+}
+
+void AboutWindowTest::textsReadOnTheDesktopsColours_data() {
+    QTest::addColumn<QColor>("window");
+    QTest::addColumn<QColor>("text");
+    QTest::addColumn<QColor>("titleAndThanks");
+    QTest::addColumn<QColor>("author");
+
+    const QColor black(Qt::black);
+    const QColor white(Qt::white);
+    // On a light desktop the title and the thanks stay black, the author line takes
+    // the desktop's text colour.
+    QTest::newRow("light") << QColor(0xef, 0xef, 0xef) << black << black << black;
+    QTest::newRow("light with grey text") << QColor(0xf6, 0xf5, 0xf4) << QColor(0x2e, 0x34, 0x36)
+                                          << black << QColor(0x2e, 0x34, 0x36);
+    // Adwaita's dark colours, where black would read at 1.6:1.
+    QTest::newRow("dark") << QColor(0x32, 0x32, 0x32) << QColor(0xee, 0xee, 0xec)
+                          << QColor(0xee, 0xee, 0xec) << QColor(0xee, 0xee, 0xec);
+    // A desktop whose own text colour does not read gets white.
+    QTest::newRow("dark with dark text")
+        << QColor(0x32, 0x32, 0x32) << QColor(0x40, 0x40, 0x40) << white << white;
+}
+
+// Whatever the desktop's colours, every text of the window reads at 4.5:1 against
+// the label it stands on: in a window opened with them, and in one open when they
+// change (where the test sets them on the window, as the application's loop would).
+void AboutWindowTest::textsReadOnTheDesktopsColours() {
+    QFETCH(QColor, window);
+    QFETCH(QColor, text);
+    QFETCH(QColor, titleAndThanks);
+    QFETCH(QColor, author);
+
+    const QPalette before = QApplication::palette();
+    QPalette desktop = before;
+    desktop.setColor(QPalette::Window, window);
+    desktop.setColor(QPalette::WindowText, text);
+    const auto check = [&](const char* when) {
+        for (const char* name : {"LblTitle", "LblAuthor", "LblThanks"}) {
+            const QByteArray where = QByteArray(name) + " " + when;
+            const QPalette shown = label(name)->palette();
+            QVERIFY2(shown.color(QPalette::Window) == window, where);
+            QVERIFY2(contrastRatio(shown.color(QPalette::WindowText), window) >= 4.5, where);
+            const bool isAuthor = QLatin1String(name) == QLatin1String("LblAuthor");
+            QVERIFY2(shown.color(QPalette::WindowText) == (isAuthor ? author : titleAndThanks),
+                     where);
+        }
+    };
+    m_about->setPalette(desktop);
+    check("after a change");
+    QTest::mouseClick(button("CmdOK"), Qt::LeftButton);
+    runDeferredDeletes();
+
+    QApplication::setPalette(desktop);
+    m_about = pressAbout();
+    QApplication::setPalette(before);
+    QVERIFY(m_about != nullptr);
+    check("when opened");
 }
 
 void AboutWindowTest::dedicationNeedsThanksFirst() {

@@ -2,6 +2,7 @@
 // links, how the input path fills the output folder and prefix, the pickers, drops,
 // and what a split does to the window.
 #include <QAccessible>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -67,6 +68,9 @@ std::unique_ptr<QMimeData> textDrop(const QString& text) {
     return data;
 }
 
+// How an edit of the input box is made.
+enum class Edit { Type, Paste, Delete, Backspace, Compose };
+
 struct DropAnswer {
     bool enterAccepted;
     bool dropAccepted;
@@ -113,13 +117,16 @@ private slots:
     void doubleClickOnLinkOpensOnce();
     void tellsAssistiveToolsWhatEachControlIs_data();
     void tellsAssistiveToolsWhatEachControlIs();
+    void labelsAreTiedToTheirBoxes_data();
+    void labelsAreTiedToTheirBoxes();
     void linkPressActionOpensTarget_data();
     void linkPressActionOpensTarget();
 
     void inputPathFillsFolderAndPrefix_data();
     void inputPathFillsFolderAndPrefix();
     void typingFillsOnlyOnceTheNameIsComplete();
-    void caretGoesToTheEndAfterAnyEdit();
+    void editsLeaveTheCaretWhereTheyPutIt_data();
+    void editsLeaveTheCaretWhereTheyPutIt();
     void fillingFolderLeavesItsCaret();
     void longInputPathIsNotCut();
     void dropTakesFirstFileOnly_data();
@@ -396,11 +403,12 @@ void MainWindowTest::tellsAssistiveToolsWhatEachControlIs_data() {
                                  << "";
     QTest::newRow("TxtNamePrefix") << "TxtNamePrefix" << edit << "文件名前缀"
                                    << "";
-    QTest::newRow("TxtHour") << "TxtHour" << edit << "小时"
+    // The parts of the length: the length's label, without its remark, and the unit.
+    QTest::newRow("TxtHour") << "TxtHour" << edit << "目标分割时长：小时"
                              << "";
-    QTest::newRow("TxtMin") << "TxtMin" << edit << "分"
+    QTest::newRow("TxtMin") << "TxtMin" << edit << "目标分割时长：分"
                             << "";
-    QTest::newRow("TxtSec") << "TxtSec" << edit << "秒"
+    QTest::newRow("TxtSec") << "TxtSec" << edit << "目标分割时长：秒"
                             << "";
     QTest::newRow("CmdFile1") << "CmdFile1" << button << "浏览..."
                               << "选择LRC歌词文件";
@@ -416,6 +424,9 @@ void MainWindowTest::tellsAssistiveToolsWhatEachControlIs_data() {
     // The plain labels stay what Qt makes of them.
     QTest::newRow("Label1") << "Label1" << int(QAccessible::StaticText) << "LRC文件输入"
                             << "";
+    // The window is a frame named by its title, not a filler.
+    QTest::newRow("FrmTesmoro") << "FrmTesmoro" << int(QAccessible::Window) << "Tesmoro 0.1"
+                                << "";
 }
 
 void MainWindowTest::tellsAssistiveToolsWhatEachControlIs() {
@@ -424,13 +435,55 @@ void MainWindowTest::tellsAssistiveToolsWhatEachControlIs() {
     QFETCH(QString, name);
     QFETCH(QString, description);
 
-    auto* widget = m_window->findChild<QWidget*>(control);
+    QWidget* widget = control == m_window->objectName() ? static_cast<QWidget*>(m_window)
+                                                        : m_window->findChild<QWidget*>(control);
     QVERIFY(widget != nullptr);
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
     QVERIFY(accessible != nullptr);
     QCOMPARE(int(accessible->role()), role);
     QCOMPARE(accessible->text(QAccessible::Name), name);
     QCOMPARE(accessible->text(QAccessible::Description), description);
+}
+
+void MainWindowTest::labelsAreTiedToTheirBoxes_data() {
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QStringList>("labels");
+
+    QTest::newRow("Text1") << "Text1" << QStringList{"Label1"};
+    QTest::newRow("TxtSavePath") << "TxtSavePath" << QStringList{"Label2"};
+    QTest::newRow("TxtNamePrefix") << "TxtNamePrefix" << QStringList{"Label3"};
+    // The length's label goes with its first part.
+    QTest::newRow("TxtHour") << "TxtHour" << QStringList{"LblHour", "LblOpt"};
+    QTest::newRow("TxtMin") << "TxtMin" << QStringList{"Label4"};
+    QTest::newRow("TxtSec") << "TxtSec" << QStringList{"Label5"};
+}
+
+// Each box names the labels that label it, and each of those labels names the box.
+void MainWindowTest::labelsAreTiedToTheirBoxes() {
+    QFETCH(QString, box);
+    QFETCH(QStringList, labels);
+
+    const auto names = [](QAccessibleInterface* accessible, QAccessible::Relation relation) {
+        QStringList found;
+        for (const auto& [other, kind] : accessible->relations(relation)) {
+            if (kind & relation)
+                found << other->object()->objectName();
+        }
+        found.sort();
+        return found;
+    };
+    QAccessibleInterface* accessibleBox =
+        QAccessible::queryAccessibleInterface(m_window->findChild<QWidget*>(box));
+    QVERIFY(accessibleBox != nullptr);
+    labels.sort();
+    QCOMPARE(names(accessibleBox, QAccessible::Label), labels);
+    for (const QString& label : labels) {
+        auto* widget = m_window->findChild<QLabel*>(label);
+        QVERIFY(widget != nullptr);
+        QCOMPARE(widget->buddy(), m_window->findChild<QWidget*>(box));
+        QAccessibleInterface* accessibleLabel = QAccessible::queryAccessibleInterface(widget);
+        QCOMPARE(names(accessibleLabel, QAccessible::Labelled), QStringList{box});
+    }
 }
 
 void MainWindowTest::linkPressActionOpensTarget_data() {
@@ -527,18 +580,74 @@ void MainWindowTest::typingFillsOnlyOnceTheNameIsComplete() {
     QCOMPARE(box("TxtNamePrefix")->text(), QStringLiteral("晚风"));
 }
 
-void MainWindowTest::caretGoesToTheEndAfterAnyEdit() {
-    QLineEdit* input = box("Text1");
-    input->setText(QStringLiteral("abcd"));
-    input->setCursorPosition(1);
-    QTest::keyClick(input, Qt::Key_X);
-    QCOMPARE(input->text(), QStringLiteral("axbcd"));
-    QCOMPARE(input->cursorPosition(), 5);
+void MainWindowTest::editsLeaveTheCaretWhereTheyPutIt_data() {
+    QTest::addColumn<int>("edit");
+    QTest::addColumn<QString>("what");  // typed, pasted or composed text
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<int>("caret");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("prefix");
 
-    input->setCursorPosition(2);
-    QTest::keyClick(input, Qt::Key_Delete);
-    QCOMPARE(input->text(), QStringLiteral("axcd"));
-    QCOMPARE(input->cursorPosition(), 4);
+    // Each edit starts in "/tmp/abc/song.lrc" with the caret after "/tmp".
+    QTest::newRow("typing") << int(Edit::Type) << "XY" << native("/tmpXY/abc/song.lrc") << 6
+                            << native("/tmpXY/abc/") << "song";
+    QTest::newRow("typing Chinese") << int(Edit::Type) << "歌词" << native("/tmp歌词/abc/song.lrc")
+                                    << 6 << native("/tmp歌词/abc/") << "song";
+    QTest::newRow("pasting") << int(Edit::Paste) << "XY" << native("/tmpXY/abc/song.lrc") << 6
+                             << native("/tmpXY/abc/") << "song";
+    QTest::newRow("Delete") << int(Edit::Delete) << "" << native("/tmpabc/song.lrc") << 4
+                            << native("/tmpabc/") << "song";
+    QTest::newRow("Backspace") << int(Edit::Backspace) << "" << native("/tm/abc/song.lrc") << 3
+                               << native("/tm/abc/") << "song";
+    QTest::newRow("composing") << int(Edit::Compose) << "歌" << native("/tmp歌/abc/song.lrc") << 5
+                               << native("/tmp歌/abc/") << "song";
+    QTest::newRow("composing a wide character")
+        << int(Edit::Compose) << "𠀀" << native("/tmp𠀀/abc/song.lrc") << 6 << native("/tmp𠀀/abc/")
+        << "song";
+}
+
+// Only the caret's place is the window's business: every change still fills the folder
+// and prefix from the path.
+void MainWindowTest::editsLeaveTheCaretWhereTheyPutIt() {
+    QFETCH(int, edit);
+    QFETCH(QString, what);
+    QFETCH(QString, after);
+    QFETCH(int, caret);
+    QFETCH(QString, folder);
+    QFETCH(QString, prefix);
+
+    QLineEdit* input = box("Text1");
+    input->setText(native("/tmp/abc/song.lrc"));
+    input->setCursorPosition(4);
+    switch (Edit(edit)) {
+        case Edit::Type:
+            typeText(input, what);
+            break;
+        case Edit::Paste:
+            QGuiApplication::clipboard()->setText(what);
+            QTest::keyClick(input, Qt::Key_V, Qt::ControlModifier);
+            break;
+        case Edit::Delete:
+            QTest::keyClick(input, Qt::Key_Delete);
+            break;
+        case Edit::Backspace:
+            QTest::keyClick(input, Qt::Key_Backspace);
+            break;
+        case Edit::Compose: {
+            // An input method shows what is being composed first, then commits it.
+            QInputMethodEvent preedit(QStringLiteral("ge"), {});
+            QApplication::sendEvent(input, &preedit);
+            QCOMPARE(input->cursorPosition(), 4);
+            QInputMethodEvent commit;
+            commit.setCommitString(what);
+            QApplication::sendEvent(input, &commit);
+            break;
+        }
+    }
+    QCOMPARE(input->text(), after);
+    QCOMPARE(input->cursorPosition(), caret);
+    QCOMPARE(box("TxtSavePath")->text(), folder);
+    QCOMPARE(box("TxtNamePrefix")->text(), prefix);
 }
 
 void MainWindowTest::fillingFolderLeavesItsCaret() {
@@ -626,6 +735,8 @@ void MainWindowTest::openFileDialogFillsInputPath_data() {
                                            << "";
     QTest::newRow("cancelled keeps the path")
         << native("/old/a.lrc") << "" << native("/old/a.lrc") << "a";
+    QTest::newRow("same file again")
+        << native("/old/a.lrc") << native("/old/a.lrc") << native("/old/a.lrc") << "a";
 }
 
 void MainWindowTest::openFileDialogFillsInputPath() {
@@ -635,6 +746,7 @@ void MainWindowTest::openFileDialogFillsInputPath() {
     QFETCH(QString, prefix);
 
     box("Text1")->setText(before);
+    box("Text1")->setCursorPosition(0);
     m_platform->nextOpenFile = chosen;
     QTest::mouseClick(child<QPushButton>("CmdFile1"), Qt::LeftButton);
 
@@ -645,6 +757,8 @@ void MainWindowTest::openFileDialogFillsInputPath() {
     QCOMPARE(request.filter, QStringLiteral("LRC歌词文件 (*.lrc)"));
     QCOMPARE(box("Text1")->text(), input);
     QCOMPARE(box("TxtNamePrefix")->text(), prefix);
+    // A chosen file replaces the whole text and shows its end; a cancel moves nothing.
+    QCOMPARE(box("Text1")->cursorPosition(), chosen.isEmpty() ? 0 : int(input.size()));
 }
 
 void MainWindowTest::folderPickerEndsWithSeparator_data() {

@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Times tesmoro-split --audio on a 2-hour MP3 cut into 30-minute pieces (with its
+# lyrics) against ffmpeg's segment muxer copying the same recording into the same
+# pieces, with hyperfine, and reports the ratio of the means (goal: at most 1.0) and
+# both programs' peak resident memory. A benchmark to read, not a test.
+#
+#   tools/bench-audio-cut.sh            builds the ci preset's tesmoro-split and its
+#                                       audio module, and times them
+#   tools/bench-audio-cut.sh PROGRAM    times that tesmoro-split, with the module
+#                                       tesmoro-audio.so beside it
+#   BENCH_DIR=/some/folder ...          where the recording and pieces go (about 250 MB)
+#   BENCH_MINUTES=120                   the recording's length
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+if [ $# -gt 0 ]; then
+    program=$(realpath "$1")
+else
+    cmake --preset ci >/dev/null
+    cmake --build --preset ci --target tesmoro-split tesmoro_audio >/dev/null
+    program=$(realpath build/ci/cli/tesmoro-split)
+fi
+module="$(dirname "$program")/tesmoro-audio.so"
+[ -f "$module" ] || { echo "bench-audio-cut: no $module beside the program" >&2; exit 1; }
+for tool in hyperfine ffmpeg /usr/bin/time python3; do
+    command -v "$tool" >/dev/null ||
+        { echo "bench-audio-cut: $tool is missing; tools/install-deps.sh installs it" >&2; exit 1; }
+done
+minutes=${BENCH_MINUTES:-120}
+
+work=$(mktemp -d "${BENCH_DIR:-${TMPDIR:-/tmp}}/tesmoro-audio-cut.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+# The program keeps its scratch files beside itself, and finds its module there.
+cp "$program" "$module" "$work/"
+mkdir "$work/out" "$work/segments"
+
+# A tone over noise, encoded as 128 kb/s MP3 with its LAME header, as an encoder
+# leaves a long recording; and lyrics with a line every 10 seconds.
+echo "bench-audio-cut: encoding $minutes minutes of MP3 ..." >&2
+ffmpeg -v error -nostdin -y -f lavfi -i "sine=f=220:r=44100:d=$((minutes * 60))" \
+    -f lavfi -i "anoisesrc=r=44100:a=0.05:d=$((minutes * 60))" \
+    -filter_complex "amix=inputs=2,volume=2" -ac 2 -c:a libmp3lame -b:a 128k \
+    "$work/talk.mp3"
+python3 - "$work/talk.lrc" "$minutes" <<'PY'
+import sys
+path, minutes = sys.argv[1], int(sys.argv[2])
+with open(path, "w", newline="") as f:
+    for t in range(0, minutes * 6000, 1000):
+        f.write("[%02d:%02d.%02d]line at %d s\r\n" % (t // 6000, t // 100 % 60, t % 100, t // 100))
+PY
+
+split=("$work/tesmoro-split" -o "$work/out/" -M 30 --audio "$work/talk.mp3" "$work/talk.lrc")
+segment=(ffmpeg -v error -nostdin -y -i "$work/talk.mp3" -f segment -segment_time 1800
+         -c copy "$work/segments/talk%d.mp3")
+
+hyperfine --warmup 1 --min-runs 5 --export-csv "$work/times.csv" \
+    --command-name "tesmoro-split --audio" "${split[*]}" \
+    --command-name "ffmpeg segment copy" "${segment[*]}"
+
+peak() { /usr/bin/time -f "%M" "$@" 2>&1 >/dev/null | tail -n 1; }
+split_peak=$(peak "${split[@]}")
+segment_peak=$(peak "${segment[@]}")
+
+python3 - "$work/times.csv" "$split_peak" "$segment_peak" <<'PY'
+import csv, sys
+rows = list(csv.DictReader(open(sys.argv[1])))
+split, segment = float(rows[0]["mean"]), float(rows[1]["mean"])
+print("tesmoro-split --audio: %.3f s, peak %d KB" % (split, int(sys.argv[2])))
+print("ffmpeg segment copy:   %.3f s, peak %d KB" % (segment, int(sys.argv[3])))
+print("ratio %.2f (goal: at most 1.0)" % (split / segment))
+PY
+ls -l "$work/out" "$work/segments" >&2
