@@ -67,7 +67,17 @@ peak() {
 printf '\n%-8s %7s %12s %12s %7s %10s %10s\n' set pieces "ours (s)" "ffmpeg (s)" ratio \
     "ours MB" "ffmpeg MB"
 for set in copied encoded; do
-    pieces=("$work/$set"/p*.mp3)
+    # The segment muxer can leave a last piece of a header and no frames, which ffmpeg
+    # itself cannot open (and --piece fails on, with ffmpeg's reason): it is left out
+    # of both runs.
+    pieces=()
+    for piece in "$work/$set"/p*.mp3; do
+        if ffmpeg -v quiet -nostdin -i "$piece" -t 0.1 -f null - 2>/dev/null; then
+            pieces+=("$piece")
+        else
+            echo "($set: $(basename "$piece") left out: ffmpeg cannot open it)" >&2
+        fi
+    done
     ours=("$work/bin/tesmoro-split" -o "$work/out/" -p "$set")
     reference="for piece in"
     for piece in "${pieces[@]}"; do

@@ -178,7 +178,7 @@ protected:
     void SetUp() override {
         testing::writeWav(m_temp / "good.wav", testing::burstPlan(1.0));
         testing::writeFile(m_temp / "lyrics.lrc", "[00:01.00]not a recording\n");
-        testing::writeFile(m_temp / "noise.bin", std::string("\x01\x02\x03 no frames here", 20));
+        testing::writeFile(m_temp / "noise.bin", "\x01\x02\x03 no frames here");
         fs::create_directory(m_temp / "folder.mp3");
         ASSERT_TRUE(testing::runFfmpeg({"-f", "lavfi", "-i", "testsrc=size=32x32:duration=0.2",
                                         "-c:v", "ffv1", (m_temp / "picture.mkv").string()}));
