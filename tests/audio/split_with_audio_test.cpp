@@ -22,15 +22,8 @@
 #include "tests/support/child_process.h"
 #include "tests/support/program_folder.h"
 #include "tests/support/recording_job_host.h"
+#include "tests/support/sanitized.h"
 #include "tests/support/temp_folder.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define TESMORO_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TESMORO_SANITIZED 1
-#endif
-#endif
 
 namespace tesmoro {
 namespace {

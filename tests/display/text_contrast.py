@@ -64,8 +64,8 @@ def main():
     scale = float(sys.argv[2])
     least = float(sys.argv[3])
     failed = []
-    for spec in sys.argv[4:]:
-        parts = spec.split(":")
+    for box in sys.argv[4:]:
+        parts = box.split(":")
         name = parts[0]
         left, top, w, h = (int(v) for v in parts[1].split(","))
         inset = round(float(parts[2]) * scale) if len(parts) > 2 else 0

@@ -8,18 +8,8 @@
 #include "tests/support/file_locks.h"
 #include "tests/support/program_folder.h"
 #include "tests/support/same_bytes.h"
+#include "tests/support/sanitized.h"
 #include "tests/support/socket_file.h"
-
-// Defined in a build with AddressSanitizer, which reserves terabytes of address space
-// and needs /proc for its leak check at exit: cases that cap the one or hide the other
-// skip.
-#if defined(__SANITIZE_ADDRESS__)
-#define TESMORO_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TESMORO_SANITIZED 1
-#endif
-#endif
 
 namespace tesmoro::faults {
 
