@@ -13,15 +13,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-if [ $# -ge 2 ]; then
-    program=$(realpath "$1")
-    module=$(realpath "$2")
-else
-    cmake --preset ci >/dev/null
-    cmake --build --preset ci --target tesmoro-split tesmoro_audio >/dev/null
-    program=$(realpath build/ci/cli/tesmoro-split)
-    module=$(realpath build/ci/cli/tesmoro-audio.so)
-fi
+# shellcheck source=tools/audio-program.sh
+. tools/audio-program.sh
 for tool in ffmpeg hyperfine /usr/bin/time python3; do
     command -v "$tool" >/dev/null || { echo "bench-audio: $tool is missing" >&2; exit 1; }
 done
