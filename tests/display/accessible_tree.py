@@ -2,11 +2,13 @@
 """Prints what assistive tools see of a running program through AT-SPI: one line per
 object that has a name or a description, as
 
-    role|name|description|actions|states|labelled by|label for|text
+    role|name|description|actions|states|labelled by|label for|text|value
 
 where states lists "selectable-text", "editable", "read-only" and "focusable" when the
 object has them, the two relations list the names of their targets (joined by ","),
-and text is what the object's text interface holds (line breaks as "\\n").
+text is what the object's text interface holds (line breaks as "\\n"), and value
+is "current/maximum" of an object with a value interface, such as a progress bar,
+which is listed even when it has no name.
 
 Usage: accessible_tree.py [--select NAME] APPLICATION_NAME [SECONDS]
 Waits up to SECONDS (default 30) for the application to appear on the bus. With
@@ -76,13 +78,20 @@ def text(node):
     return Atspi.Text.get_text(node, 0, count).replace("\n", "\\n")
 
 
+def value(node):
+    if node.get_value_iface() is None:
+        return ""
+    return f"{Atspi.Value.get_current_value(node):g}/{Atspi.Value.get_maximum_value(node):g}"
+
+
 def walk(node, out):
     name = node.get_name() or ""
     description = node.get_description() or ""
-    if name or description:
+    amount = value(node)
+    if name or description or amount:
         out.append("|".join([node.get_role_name(), name, description, actions(node), states(node),
                              related(node, Atspi.RelationType.LABELLED_BY),
-                             related(node, Atspi.RelationType.LABEL_FOR), text(node)]))
+                             related(node, Atspi.RelationType.LABEL_FOR), text(node), amount]))
     for i in range(node.get_child_count()):
         child = node.get_child_at_index(i)
         if child is not None:

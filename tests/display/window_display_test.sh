@@ -3,18 +3,22 @@
 # keyboard and mouse, as a person would: a completed split, a start refused for an
 # empty prefix, the three link labels and Esc in the About window with a recording
 # stand-in for xdg-open, a path typed into the open dialog, what a screen reader hears
-# of both windows and of a failure's message (read back through AT-SPI), where both
-# windows land under a window manager, and how every text reads against what is
-# behind it in a light and a dark theme at scales 1 and 2 (text_contrast.sh).
-# Every step waits for its window, process or file with a deadline.
+# of both windows and of a failure's message (read back through AT-SPI), audio pieces
+# and a recording dragged in from a GTK drag source, a recording's cut followed and
+# stopped in its progress dialog, where both windows land under a window manager, and
+# how every text reads against what is behind it in a light and a dark theme at
+# scales 1 and 2 (text_contrast.sh). Every step waits for its window, process or file
+# with a deadline.
 #
-# Usage: window_display_test.sh TESMORO_BINARY HOME_PAGE_URL SUPPORT_MAIL
+# Usage: window_display_test.sh TESMORO_BINARY HOME_PAGE_URL SUPPORT_MAIL [AUDIO_MODULE]
+# Without AUDIO_MODULE, or without ffmpeg to make recordings, the audio steps are left
+# out.
 # With TESMORO_DISPLAY_PICTURES set to a folder, the pictures taken for the contrast
 # check are kept there.
 set -euo pipefail
 
-if [ $# -ne 3 ]; then
-    echo "usage: $0 TESMORO_BINARY HOME_PAGE_URL SUPPORT_MAIL" >&2
+if [ $# -lt 3 ] || [ $# -gt 4 ]; then
+    echo "usage: $0 TESMORO_BINARY HOME_PAGE_URL SUPPORT_MAIL [AUDIO_MODULE]" >&2
     exit 2
 fi
 
@@ -28,6 +32,8 @@ fi
 binary=$1
 home_url=$2
 support_mail=$3
+audio_module=${4:-}
+here=$(cd "$(dirname "$0")" && pwd)
 
 export QT_QPA_PLATFORM=xcb
 export LC_ALL=C.UTF-8
@@ -87,11 +93,15 @@ fail() {
     exit 1
 }
 
-# A copy of the program in a folder of its own, so that its scratch files land there.
+# A copy of the program in a folder of its own, so that its scratch files land there,
+# with the audio module beside it, where the program looks first.
 start_program() {
     scenario=$1
     mkdir -p "$work/$scenario/bin" "$work/$scenario/data"
     cp "$binary" "$work/$scenario/bin/tesmoro"
+    if [ -n "$audio_module" ]; then
+        cp "$audio_module" "$work/$scenario/bin/"
+    fi
     "$work/$scenario/bin/tesmoro" 2>"$work/$scenario/stderr" &
     pid=$!
 }
@@ -165,7 +175,9 @@ click_control() {
 }
 
 # Places of the controls the test touches, in twips (left, top, width, height).
+place_Text1=(480 1200 4215 375)
 place_TxtNamePrefix=(1440 2740 4335 375)
+place_TxtMin=(2520 3780 735 375)
 place_CmdStart=(840 4350 1215 495)
 place_CmdExit=(3960 4350 1215 495)
 place_Command1=(2400 4350 1215 495)
@@ -363,7 +375,7 @@ xdotool type --delay 20 XY
 click_control "$main" "${place_Command1[@]}"
 [ -n "$(find_window '^关于 Tesmoro$')" ] || fail "the About window did not appear"
 read_tree() {
-    DBUS_SESSION_BUS_ADDRESS=$bus_address /usr/bin/python3 "$(dirname "$0")/accessible_tree.py" \
+    DBUS_SESSION_BUS_ADDRESS=$bus_address /usr/bin/python3 "$here/accessible_tree.py" \
         Tesmoro "$limit" >"$work/accessible-tree" || fail "cannot read the program through AT-SPI"
 }
 # Fails unless an object of role $1 and name $2 has field $3 (see accessible_tree.py)
@@ -432,7 +444,7 @@ expect_field text 详细信息 5 read-only contains
 expect_field text 详细信息 5 focusable contains
 expect_field alert Tesmoro 3 "$detail"
 selected=$(DBUS_SESSION_BUS_ADDRESS=$bus_address /usr/bin/python3 \
-    "$(dirname "$0")/accessible_tree.py" --select 详细信息 Tesmoro "$limit") ||
+    "$here/accessible_tree.py" --select 详细信息 Tesmoro "$limit") ||
     fail "the detail cannot be selected through AT-SPI"
 [ "$selected" = "$detail" ] || fail "selecting the detail through AT-SPI gave '$selected'"
 echo "   read back through AT-SPI:"
@@ -440,6 +452,163 @@ sed 's/^/   /' "$work/accessible-tree"
 kill "$pid"
 wait "$pid" 2>/dev/null || true
 pid=
+
+# A drag from a GTK drag source, as from a file manager: the source's button is held,
+# the pointer moves past GTK's threshold and onto window $1 at the logical point $2 $3,
+# and lets go. The source ends once the drop is done, which it reports in its status.
+drag_files() {
+    local window=$1 x=$2 y=$3 source source_pid deadline status=0
+    shift 3
+    /usr/bin/python3 "$here/drag_files.py" --seconds "$limit" "$@" \
+        >"$work/$scenario/drag" 2>&1 &
+    source_pid=$!
+    deadline=$((SECONDS + limit))
+    until grep -qx ready "$work/$scenario/drag"; do
+        [ "$SECONDS" -lt "$deadline" ] || fail "the drag source did not start: $(cat "$work/$scenario/drag")"
+        sleep 0.1
+    done
+    source=$(timeout "$limit" xdotool search --sync --onlyvisible --name '^drag-source$' |
+        head -n 1 || true)
+    [ -n "$source" ] || fail "the drag source's window did not appear"
+    x=$(((x * window_width + 399 / 2) / 399))
+    y=$(((y * window_width + 399 / 2) / 399))
+    xdotool mousemove --window "$source" --sync 40 40 mousedown 1
+    for step in 10 20 40 80; do
+        xdotool mousemove_relative --sync "$step" "$step"
+        sleep 0.1
+    done
+    # The first move over the target enters it; the second is answered with its status.
+    xdotool mousemove --window "$window" --sync "$x" "$y"
+    sleep 0.3
+    xdotool mousemove --window "$window" --sync $((x + 4)) $((y + 4))
+    sleep 0.3
+    xdotool mouseup 1
+    wait "$source_pid" || status=$?
+    [ "$status" -eq 0 ] || fail "the drop did not take: $(cat "$work/$scenario/drag")"
+}
+
+# Waits for the message that ends a job, read through AT-SPI: audio work shows a
+# progress dialog of the same title first, which only the tree tells apart.
+wait_message() {
+    local deadline=$((SECONDS + limit))
+    until read_tree && grep -q '^alert|Tesmoro|' "$work/accessible-tree"; do
+        [ "$SECONDS" -lt "$deadline" ] || fail "no message at the end of the job"
+        sleep 0.2
+    done
+}
+
+if [ -n "$audio_module" ] && command -v ffmpeg >/dev/null 2>&1; then
+    # The choices a drop makes are kept between starts; each of these steps keeps
+    # them in a folder of its own, so that the later steps start as designed.
+    echo "-- audio pieces dropped on the input box"
+    XDG_CONFIG_HOME="$work/pieces-config" DBUS_SESSION_BUS_ADDRESS=$bus_address \
+        QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 start_program pieces
+    data="$work/pieces/data"
+    # Pieces of 5, 10 and 50 seconds: in natural order (1, 2, 10) they start at 0, 5
+    # and 15 s; in the order of their names (1, 10, 2) the last would start at 55 s.
+    for n in 1 2 10; do
+        ffmpeg -v error -f lavfi -i "sine=frequency=440:duration=$((n * 5))" "$data/song$n.wav" ||
+            fail "ffmpeg cannot make song$n.wav"
+    done
+    printf '%b' '[00:03.00]a\r\n[00:07.50]b\r\n[00:16.25]c\r\n[00:40.00]d\r\n' >"$data/song.lrc"
+    main=$(find_window '^Tesmoro 0\.1$')
+    [ -n "$main" ] || fail "the main window did not appear"
+    measure_window "$main"
+    # Dropped out of order, with the lyrics among them, onto the input box.
+    drag_files "$main" "$(pixels $((place_Text1[0] + place_Text1[2] / 2)))" \
+        "$(pixels $((place_Text1[1] + place_Text1[3] / 2)))" \
+        "$data/song10.wav" "$data/song.lrc" "$data/song2.wav" "$data/song1.wav"
+    click_control "$main" "${place_CmdStart[@]}"
+    wait_message
+    expect_field label 分割完成! 1 label
+    expect_field alert Tesmoro 3 "已写入 3 个文件，位于 $data/"
+    focus_window "$(find_window '^Tesmoro$')"
+    xdotool key Return
+    wait_exit
+    expect_file "$data/song1.lrc" '[00:03.00]a\r\n'
+    expect_file "$data/song2.lrc" '[00:02.50]b\r\n'
+    expect_file "$data/song3.lrc" '[00:01.25]c\r\n[00:25.00]d\r\n'
+    [ ! -e "$data/song4.lrc" ] || fail "more lyrics files than pieces"
+    no_scratch_files
+
+    echo "-- a recording's cut, followed and stopped"
+    XDG_CONFIG_HOME="$work/audio-cut-config" DBUS_SESSION_BUS_ADDRESS=$bus_address \
+        QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 start_program audio-cut
+    data="$work/audio-cut/data"
+    # Three hours of Opus in packets of 2.5 ms, some 4.3 million of them, so that the
+    # cut lasts seconds on a fast machine; ten seconds are encoded and repeated as they
+    # are. Cut into pieces of 2 minutes, it would give 90.
+    ffmpeg -v error -f lavfi -i "sine=frequency=330:sample_rate=48000:duration=10" -ac 1 \
+        -c:a libopus -b:a 6k -frame_duration 2.5 "$work/audio-cut/ten.opus" &&
+        ffmpeg -v error -stream_loop 1079 -i "$work/audio-cut/ten.opus" -c copy \
+            "$data/long.opus" || fail "ffmpeg cannot make the recording"
+    printf '%b' '[00:05.00]a\r\n[02:59:00.00]z\r\n' >"$data/long.lrc"
+    main=$(find_window '^Tesmoro 0\.1$')
+    [ -n "$main" ] || fail "the main window did not appear"
+    measure_window "$main"
+    # The recording and its lyrics, dropped on the window beside the title.
+    drag_files "$main" 60 40 "$data/long.lrc" "$data/long.opus"
+    read_tree
+    expect_field text LRC文件输入 8 "$data/long.lrc"
+    expect_field "push button" 选项：同时分割音频 1 "push button"
+    focus_window "$main"
+    click_control "$main" "${place_TxtMin[@]}"
+    xdotool key --delay 30 ctrl+a
+    xdotool type --delay 20 2
+    click_control "$main" "${place_CmdStart[@]}"
+    # The progress dialog shows at once for a recording, and its bar moves.
+    [ -n "$(find_window '^Tesmoro$')" ] || fail "no progress dialog after pressing start"
+    deadline=$((SECONDS + limit))
+    while :; do
+        read_tree
+        done_share=$(awk -F'|' '$1 == "progress bar" { split($9, v, "/"); print v[1] }' \
+            "$work/accessible-tree")
+        [ -n "$done_share" ] || fail "no progress bar while the recording is cut:
+$(cat "$work/accessible-tree")"
+        [ "$done_share" -lt 1000 ] || fail "the cut ended before it could be stopped"
+        [ "$done_share" -lt 50 ] || break
+        [ "$SECONDS" -lt "$deadline" ] || fail "the progress bar stays at $done_share"
+        sleep 0.1
+    done
+    expect_field dialog 分割进度 1 dialog
+    echo "   progress at $done_share/1000 when stopped"
+    focus_window "$(find_window '^Tesmoro$')"
+    xdotool key Escape
+    # The stop's message names how many pieces were finished.
+    wait_message
+    expect_field label 分割已取消 1 label
+    finished=$(sed -n 's/^alert|Tesmoro|已停止，完成了 \([0-9]*\) 个分段|.*/\1/p' \
+        "$work/accessible-tree")
+    [ -n "$finished" ] || fail "the stop's message does not say how many pieces were finished:
+$(cat "$work/accessible-tree")"
+    [ "$finished" -gt 0 ] && [ "$finished" -lt 90 ] ||
+        fail "$finished pieces finished of a cut stopped at $done_share/1000"
+    # The finished pieces stay, each whole; the piece under way and the scratch files
+    # are gone, and no lyrics were written.
+    expected_files=$({
+        printf '%s\n' long.lrc long.opus
+        seq -f 'long%g.opus' 1 "$finished"
+    } | sort)
+    [ "$(ls -A "$data" | sort)" = "$expected_files" ] ||
+        fail "after stopping at piece $finished the folder holds: $(ls -A "$data" | tr '\n' ' ')"
+    length=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$data/long$finished.opus")
+    awk -v s="$length" 'BEGIN { exit (s > 119.9 && s < 120.1) ? 0 : 1 }' ||
+        fail "the last finished piece lasts $length s, not 120"
+    no_scratch_files
+    echo "   stopped with $finished pieces finished"
+    focus_window "$(find_window '^Tesmoro$')"
+    xdotool key Return
+    wait_window_gone '^Tesmoro$'
+    # The window stays, every box as it was, for another try.
+    kill -0 "$pid" 2>/dev/null || fail "the program ended after the cut was stopped"
+    read_tree
+    expect_field text LRC文件输入 8 "$data/long.lrc"
+    expect_field text 目标分割时长：分 8 2
+    click_control "$main" "${place_CmdExit[@]}"
+    wait_exit
+else
+    echo "-- no audio module or no ffmpeg: audio drops and the cut's progress not checked"
+fi
 
 # Under a window manager the frame is known only once the window is framed; the
 # window must then sit with its frame centred, its title bar inside the screen.
@@ -510,7 +679,7 @@ echo "-- how the texts read, in a light and a dark theme"
 scenario=contrast
 for theme in light dark; do
     for scale in 1 2; do
-        bash "$(dirname "$0")/text_contrast.sh" "$binary" "$theme" "$scale" \
+        bash "$here/text_contrast.sh" "$binary" "$theme" "$scale" \
             ${TESMORO_DISPLAY_PICTURES:+"$TESMORO_DISPLAY_PICTURES"} ||
             fail "a text does not read in the $theme theme at scale $scale"
     done
