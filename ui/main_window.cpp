@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QStyle>
@@ -420,6 +421,10 @@ JobReport MainWindow::runJob(const SplitRequest& request) {
         dialog->setObjectName(QStringLiteral("ProgressDialog"));
         dialog->setWindowTitle(QString::fromUtf8(messages::kProgramTitle));
         dialog->setAccessibleName(QStringLiteral("分割进度"));
+        // The bar is what a screen reader reads the share from; it needs a name of its own.
+        auto* bar = new QProgressBar(dialog);
+        bar->setAccessibleName(QStringLiteral("分割进度"));
+        dialog->setBar(bar);
         dialog->setWindowModality(Qt::WindowModal);
         dialog->setAutoClose(false);
         dialog->setAutoReset(false);

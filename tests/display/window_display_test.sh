@@ -561,7 +561,8 @@ if [ -n "$audio_module" ] && command -v ffmpeg >/dev/null 2>&1; then
     deadline=$((SECONDS + limit))
     while :; do
         read_tree
-        done_share=$(awk -F'|' '$1 == "progress bar" { split($9, v, "/"); print v[1] }' \
+        done_share=$(awk -F'|' '$1 == "progress bar" && $2 == "分割进度" {
+                split($9, v, "/"); print v[1] }' \
             "$work/accessible-tree")
         [ -n "$done_share" ] || fail "no progress bar while the recording is cut:
 $(cat "$work/accessible-tree")"
