@@ -422,9 +422,9 @@ JobReport MainWindow::runJob(const SplitRequest& request) {
         dialog->setWindowTitle(QString::fromUtf8(messages::kProgramTitle));
         dialog->setAccessibleName(QStringLiteral("分割进度"));
         // The bar is what a screen reader reads the share from; it needs a name of its own.
-        auto* bar = new QProgressBar(dialog);
-        bar->setAccessibleName(QStringLiteral("分割进度"));
-        dialog->setBar(bar);
+        // It is the dialog's own, which holds the range.
+        if (auto* bar = dialog->findChild<QProgressBar*>())
+            bar->setAccessibleName(QStringLiteral("分割进度"));
         dialog->setWindowModality(Qt::WindowModal);
         dialog->setAutoClose(false);
         dialog->setAutoReset(false);

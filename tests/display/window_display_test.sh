@@ -561,8 +561,9 @@ if [ -n "$audio_module" ] && command -v ffmpeg >/dev/null 2>&1; then
     deadline=$((SECONDS + limit))
     while :; do
         read_tree
+        # The share done, in thousandths.
         done_share=$(awk -F'|' '$1 == "progress bar" && $2 == "分割进度" {
-                split($9, v, "/"); print v[1] }' \
+                split($9, v, "/"); if (v[2] > 0) print int(1000 * v[1] / v[2]) }' \
             "$work/accessible-tree")
         [ -n "$done_share" ] || fail "no progress bar while the recording is cut:
 $(cat "$work/accessible-tree")"
@@ -582,7 +583,9 @@ $(cat "$work/accessible-tree")"
         "$work/accessible-tree")
     [ -n "$finished" ] || fail "the stop's message does not say how many pieces were finished:
 $(cat "$work/accessible-tree")"
-    [ "$finished" -gt 0 ] && [ "$finished" -lt 90 ] ||
+    # The bar told the truth: the pieces it showed as done were finished when it was read,
+    # but for the one under way.
+    [ "$finished" -lt 90 ] && [ $((finished + 1)) -ge $((done_share * 90 / 1000)) ] ||
         fail "$finished pieces finished of a cut stopped at $done_share/1000"
     # The finished pieces stay, each whole; the piece under way and the scratch files
     # are gone, and no lyrics were written.
