@@ -107,6 +107,8 @@ const char* readingText(JoinReading reading) {
             return "encoded one by one: the earlier pieces' decoded lengths add up";
         case JoinReading::Timestamps:
             return "placed by its own time stamps";
+        case JoinReading::NoAudio:
+            return "no audio in it: it lasts no time";
     }
     return "";
 }
