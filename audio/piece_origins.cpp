@@ -1,7 +1,9 @@
 #include "audio/piece_origins.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <fstream>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
@@ -21,6 +23,7 @@ struct PieceStart {
     ExactTime firstPacket;  // the time stamp of its first audio packet
     ExactTime playStart;    // the time stamp of the first sample its decoder puts out
     bool reservoirStart = false;
+    bool noAudio = false;  // not one audio packet: the piece lasts no time
 };
 
 // The samples the decoder drops before the first one it plays: an encoder's delay,
@@ -51,6 +54,77 @@ bool refersToEarlierFrames(const AVPacket& packet) {
     const unsigned second = bytes[sideInfo + 1];
     const unsigned mainDataBegin = version == 3 ? (first << 1) | (second >> 7) : first;
     return mainDataBegin > 0;
+}
+
+// The size of the MPEG-1/2/2.5 Layer III frame whose header starts at `bytes`, or 0
+// when these four bytes are no such header.
+std::size_t layer3FrameSize(const std::uint8_t* bytes) {
+    constexpr std::array<int, 15> kMpeg1Rates = {0,   32,  40,  48,  56,  64,  80, 96,
+                                                 112, 128, 160, 192, 224, 256, 320};
+    constexpr std::array<int, 15> kMpeg2Rates = {0,  8,  16, 24,  32,  40,  48, 56,
+                                                 64, 80, 96, 112, 128, 144, 160};
+    constexpr std::array<int, 3> kSampleRates = {44100, 48000, 32000};
+    if (bytes[0] != 0xFF || (bytes[1] & 0xE0) != 0xE0)
+        return 0;
+    const int version = (bytes[1] >> 3) & 0x3;  // 3: MPEG-1; 2: MPEG-2; 0: MPEG-2.5
+    const int layer = (bytes[1] >> 1) & 0x3;    // 1: Layer III
+    const int rateIndex = bytes[2] >> 4;
+    const int sampleIndex = (bytes[2] >> 2) & 0x3;
+    if (version == 1 || layer != 1 || rateIndex == 0 || rateIndex == 15 || sampleIndex == 3)
+        return 0;
+    const int sampleRate =
+        kSampleRates[static_cast<std::size_t>(sampleIndex)] >> (version == 3   ? 0
+                                                                : version == 2 ? 1
+                                                                               : 2);
+    const int kbits =
+        (version == 3 ? kMpeg1Rates : kMpeg2Rates)[static_cast<std::size_t>(rateIndex)];
+    const int padding = (bytes[2] >> 1) & 0x1;
+    return static_cast<std::size_t>((version == 3 ? 144000 : 72000) * kbits / sampleRate + padding);
+}
+
+// FFmpeg's MP3 reader trusts a frame only when another follows it, so it refuses to
+// open a file of tags, a header frame (Xing, Info) and at most one frame of sound, as
+// some splitters leave at the end. Such a file plays nothing: an empty piece.
+bool tooShortForTheMp3Reader(const fs::path& path) {
+    constexpr std::size_t kId3Header = 10;
+    constexpr std::size_t kMostRead = 16 * 1024;  // two frames fit many times over
+    std::ifstream file(path, std::ios::binary);
+    std::array<std::uint8_t, kId3Header> id3{};
+    std::uintmax_t start = 0;
+    // ID3v2 tags first, each skipped by the length it states (a cover can be large).
+    for (;;) {
+        file.seekg(static_cast<std::streamoff>(start));
+        if (!file.read(reinterpret_cast<char*>(id3.data()), kId3Header) || id3[0] != 'I' ||
+            id3[1] != 'D' || id3[2] != '3') {
+            break;
+        }
+        std::uintmax_t size = 0;
+        for (std::size_t i = 6; i < kId3Header; ++i)
+            size = (size << 7) | (id3[i] & 0x7Fu);
+        const bool footer = (id3[5] & 0x10) != 0;
+        start += kId3Header + size + (footer ? kId3Header : 0);
+    }
+    file.clear();
+    std::error_code error;
+    const std::uintmax_t total = fs::file_size(path, error);
+    if (error || start > total || total - start > kMostRead)
+        return false;
+    std::vector<std::uint8_t> rest(static_cast<std::size_t>(total - start));
+    file.seekg(static_cast<std::streamoff>(start));
+    if (!file.read(reinterpret_cast<char*>(rest.data()), static_cast<std::streamsize>(rest.size())))
+        return false;
+    std::size_t end = rest.size();
+    // An ID3v1 tag closes the file.
+    if (end >= 128 && rest[end - 128] == 'T' && rest[end - 127] == 'A' && rest[end - 126] == 'G')
+        end -= 128;
+    std::size_t frames = 0;
+    for (std::size_t at = 0; at < end; ++frames) {
+        const std::size_t size = end - at >= 4 ? layer3FrameSize(rest.data() + at) : 0;
+        if (size == 0 || size > end - at || frames == 2)
+            return false;
+        at += size;
+    }
+    return true;
 }
 
 // An opened piece, its audio stream chosen and every other stream left unread.
@@ -117,11 +191,22 @@ private:
 };
 
 PieceStart readStart(const fs::path& path) {
-    const OpenPiece piece(path);
     PieceStart start;
-    Packet packet;
-    if (!piece.readPacket(packet))
+    std::optional<OpenPiece> opened;
+    try {
+        opened.emplace(path);
+    } catch (const JobFailure&) {
+        if (!tooShortForTheMp3Reader(path))
+            throw;
+        start.noAudio = true;
         return start;
+    }
+    const OpenPiece& piece = *opened;
+    Packet packet;
+    if (!piece.readPacket(packet)) {
+        start.noAudio = true;
+        return start;
+    }
     const std::int64_t firstTicks = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
     start.firstPacket = piece.stamp(firstTicks == AV_NOPTS_VALUE ? 0 : firstTicks);
     start.playStart = start.firstPacket;
@@ -217,26 +302,54 @@ std::vector<PieceOrigin> originsOf(const std::vector<fs::path>& pieces) {
     for (const fs::path& piece : pieces)
         starts.push_back(readStart(piece));
 
+    // The joins are read between the pieces with audio: a piece without any lasts no
+    // time and says nothing of where the next one starts.
     std::vector<PieceOrigin> origins(pieces.size());
-    for (std::size_t k = 1; k < pieces.size(); ++k) {
+    std::optional<std::size_t> reference;  // the first piece with audio: it starts at 0
+    std::optional<std::size_t> last;       // the last piece with audio so far
+    for (std::size_t k = 0; k < pieces.size(); ++k) {
+        if (starts[k].noAudio)
+            continue;
         PieceOrigin& origin = origins[k];
-        const PieceOrigin& before = origins[k - 1];
+        if (!reference) {
+            reference = last = k;
+            continue;
+        }
+        const PieceOrigin& before = origins[*last];
+        const std::size_t b = *last;
+        last = k;
         origin.reading = joinReading(starts[k]);
         if (origin.reading == JoinReading::Timestamps) {
-            origin.origin = starts[k].playStart - starts[0].playStart;
+            origin.origin = starts[k].playStart - starts[*reference].playStart;
             continue;
         }
         if (origin.reading == JoinReading::CopiedFromOneStream) {
             // The earlier piece's packets, whole, end where this piece's begin; each
             // piece's decoder then drops its own start.
-            if (const std::optional<ExactTime> length = packetLength(pieces[k - 1])) {
+            if (const std::optional<ExactTime> length = packetLength(pieces[b])) {
                 origin.origin =
-                    before.origin + *length + decoderSkip(starts[k]) - decoderSkip(starts[k - 1]);
+                    before.origin + *length + decoderSkip(starts[k]) - decoderSkip(starts[b]);
                 continue;
             }
             origin.reading = JoinReading::EncodedOneByOne;
         }
-        origin.origin = before.origin + playedLength(pieces[k - 1]);
+        origin.origin = before.origin + playedLength(pieces[b]);
+    }
+
+    // A piece without audio starts where the next piece with audio does, or, after the
+    // last, where that one ends.
+    std::optional<ExactTime> next;
+    if (last)
+        next = origins[*last].origin + playedLength(pieces[*last]);
+    for (std::size_t k = pieces.size(); k-- > 0;) {
+        if (!starts[k].noAudio) {
+            next = origins[k].origin;
+            continue;
+        }
+        if (k == 0)
+            break;  // the first piece starts at 0 whatever it holds
+        origins[k].origin = next.value_or(ExactTime{});
+        origins[k].reading = JoinReading::NoAudio;
     }
     return origins;
 }

@@ -104,7 +104,8 @@ std::string describeFailure(const FailureFacts& facts) {
         case FailureKind::OutOfMemory:
             return "out of memory";
         case FailureKind::Cancelled:
-            return "stopped after " + std::to_string(facts.count) + " finished pieces";
+            return "stopped after " + std::to_string(facts.count) +
+                   (facts.count == 1 ? " finished piece" : " finished pieces");
         case FailureKind::BadCutSource:
             return (facts.line > 0 ? atLine(facts) : quoted(facts.path) + ": ") + facts.reason;
         case FailureKind::AudioModuleMissing:

@@ -325,7 +325,10 @@ std::string helpText() {
            "No such file or directory\".\n"
            "\n"
            "Exit status: 0 done, 1 the split failed, 2 a setting was refused,\n"
-           "64 a bad command line; with several INPUTs, the largest of theirs.\n";
+           "64 a bad command line; with several INPUTs, the largest of theirs.\n"
+           "Ctrl-C (SIGINT) or SIGTERM stops the split under way, keeping the pieces\n"
+           "already finished, and leaves the INPUTs after it; the status is then\n"
+           "130 or 143.\n";
 }
 
 }  // namespace tesmoro::cli

@@ -1,11 +1,13 @@
 #include "cli/run.h"
 
+#include <csignal>
 #include <cstdint>
 #include <system_error>
 #include <utility>
 
 #include "cli/failure_text.h"
 #include "cli/parse_args.h"
+#include "cli/stop_signals.h"
 #include "engine/audio_tools.h"
 #include "engine/cue_sheet.h"
 #include "engine/cut_plan.h"
@@ -58,6 +60,8 @@ public:
     }
 
     bool progress(double done) override {
+        if (StopSignals::received() != 0)
+            return false;
         if (!m_showProgress)
             return true;
         const int percent = static_cast<int>(done * 100);
@@ -103,6 +107,8 @@ const char* readingText(JoinReading reading) {
             return "encoded one by one: the earlier pieces' decoded lengths add up";
         case JoinReading::Timestamps:
             return "placed by its own time stamps";
+        case JoinReading::NoAudio:
+            return "no audio in it: it lasts no time";
     }
     return "";
 }
@@ -118,6 +124,11 @@ ExitCode exitCodeOf(JobOutcome outcome) {
             break;
     }
     return ExitCode::JobFailed;
+}
+
+// The shell's status for a process a signal ended: what a script expects of a Ctrl-C.
+ExitCode exitCodeOfStop(int signal) {
+    return signal == SIGINT ? ExitCode::Interrupted : ExitCode::Terminated;
 }
 
 /// A result line that never reached standard output (a closed pipe, a full disk) must
@@ -204,7 +215,12 @@ ExitCode run(const std::vector<std::string>& args, const ScratchFolderFinder& sc
     // Progress is the share of a recording written: only runs that cut one show it.
     StreamJobHost host(scratchFolder, out, err, errIsTerminal && !line.audioInput.empty());
     ExitCode worst = ExitCode::Completed;
+    const StopSignals stopSignals;
     for (const std::string& input : line.inputs) {
+        if (StopSignals::received() != 0) {
+            err << kProgramName << ": '" << input << "' not split: the run was stopped\n";
+            continue;
+        }
         request.settings = line.settings;
         request.settings.inputPath = input;
         if (line.outputFolderGiven)
@@ -250,7 +266,11 @@ ExitCode run(const std::vector<std::string>& args, const ScratchFolderFinder& sc
             worst = code;
     }
     err.flush();
-    return checkedOutput(worst, out, err);
+    const ExitCode code = checkedOutput(worst, out, err);
+    // A stop asked for is what a script must see, whatever the split came to.
+    if (const int signal = StopSignals::received(); signal != 0)
+        return exitCodeOfStop(signal);
+    return code;
 }
 
 }  // namespace tesmoro::cli

@@ -19,6 +19,8 @@ enum class ExitCode : int {
     JobFailed = 1,        // the split failed (or its outcome could not be written out)
     SettingRefused = 2,   // a settings check refused the values; nothing was touched
     BadCommandLine = 64,  // EX_USAGE of <sysexits.h>: unknown option, missing value, ...
+    Interrupted = 130,    // SIGINT (Ctrl-C) stopped the split: 128 + 2, as a shell reports it
+    Terminated = 143,     // SIGTERM stopped the split: 128 + 15
 };
 
 /// Finds the folder for the scratch files. Only called once the job needs it, so a run
@@ -40,7 +42,9 @@ std::string completeOutputFolder(std::string folder);
 /// Runs tesmoro-split with `args` (without the program name). The success line and
 /// --help/--version go to `out`; the job's other messages and command-line errors go
 /// to `err`, one line each. When `errIsTerminal`, the share of a recording written by
-/// --audio also shows on `err`, on a line of its own rewritten in place.
+/// --audio also shows on `err`, on a line of its own rewritten in place. While the
+/// inputs are split, SIGINT and SIGTERM stop the split under way (see StopSignals) and
+/// leave the inputs after it unsplit.
 ExitCode run(const std::vector<std::string>& args, const ScratchFolderFinder& scratchFolder,
              std::ostream& out, std::ostream& err, bool errIsTerminal = false);
 

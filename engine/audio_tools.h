@@ -25,6 +25,7 @@ enum class JoinReading {
     CopiedFromOneStream,  // packets copied out of one stream: earlier packets' lengths add up
     EncodedOneByOne,      // each piece encoded alone: earlier decoded lengths add up
     Timestamps,           // the piece's own timestamps say where it lies
+    NoAudio,              // no audio in it: it lasts no time, where the pieces around it meet
 };
 
 struct PieceOrigin {

@@ -37,6 +37,8 @@ const char* readingName(JoinReading reading) {
             return "encoded one by one";
         case JoinReading::Timestamps:
             return "time stamps";
+        case JoinReading::NoAudio:
+            return "no audio";
     }
     return "?";
 }
@@ -288,6 +290,73 @@ TEST_F(PieceOrigins, TakesLengthsFromDecodingNotFromHeaders) {
                   decoded * origins[k].origin.perSecond)
             << "piece " << k + 1 << " from " << seconds(origins[k].origin) << " s, ffmpeg decodes "
             << decoded << " samples before it";
+    }
+}
+
+// A piece that holds no audio FFmpeg can read lasts no time: it starts where the piece
+// after it starts, or where the last piece with audio ends, and the joins between the
+// pieces with audio are read as if it were not there.
+TEST_F(PieceOrigins, GivesAPieceWithoutAudioNoTime) {
+    const fs::path whole = encodeWhole("mp3", kMp3);
+    const std::vector<fs::path> files = segmentCopy(whole, "2.5");
+    ASSERT_GE(files.size(), 3u);
+    const std::vector<PieceOrigin> plain = audioTools().pieceOrigins(files);
+    const double wholeLength = static_cast<double>(m_plan.length) / m_plan.sampleRate;
+    struct Case {
+        const char* name;
+        const char* file;
+        std::vector<std::string> make;
+    };
+    const std::string silence = "anullsrc=r=44100:cl=mono";
+    const Case cases[] = {
+        // FFmpeg's MP3 reader refuses these two ("Invalid argument").
+        {"an MP3 of an ID3 tag and an Info frame",
+         "tags.mp3",
+         {"-f", "lavfi", "-i", silence, "-t", "0", "-c:a", "libmp3lame"}},
+        {"an MP3 of one frame after its Info frame",
+         "one.mp3",
+         {"-f", "lavfi", "-i", "sine=r=44100", "-frames:a", "1", "-ac", "1", "-c:a", "libmp3lame"}},
+        {"a WAV of no samples", "none.wav", {"-f", "lavfi", "-i", silence, "-t", "0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path empty = m_temp / c.file;
+        std::vector<std::string> args = c.make;
+        args.push_back(empty.string());
+        ASSERT_TRUE(testing::runFfmpeg(args));
+        // One after the first piece and one at the end.
+        std::vector<fs::path> withEmpty = files;
+        withEmpty.insert(withEmpty.begin() + 1, empty);
+        withEmpty.push_back(empty);
+
+        const std::vector<PieceOrigin> origins = audioTools().pieceOrigins(withEmpty);
+
+        ASSERT_EQ(origins.size(), files.size() + 2);
+        EXPECT_STREQ(readingName(origins[1].reading), readingName(JoinReading::NoAudio));
+        EXPECT_DOUBLE_EQ(seconds(origins[1].origin), seconds(plain[1].origin));
+        for (std::size_t k = 0; k < files.size(); ++k) {
+            EXPECT_STREQ(readingName(origins[k == 0 ? 0 : k + 1].reading),
+                         readingName(plain[k].reading));
+            EXPECT_DOUBLE_EQ(seconds(origins[k == 0 ? 0 : k + 1].origin), seconds(plain[k].origin));
+        }
+        EXPECT_STREQ(readingName(origins.back().reading), readingName(JoinReading::NoAudio));
+        // The end of the recording, give or take the encoder's padding.
+        EXPECT_NEAR(seconds(origins.back().origin), wholeLength, 0.06);
+    }
+}
+
+// Only an MP3 too short for FFmpeg's reader passes for empty: tags before bytes that
+// are no frame are still a piece that cannot be read.
+TEST_F(PieceOrigins, FailsOnAnId3TagBeforeBytesThatAreNoFrame) {
+    const fs::path whole = encodeWhole("mp3", kMp3);
+    const fs::path junk = m_temp / "junk.mp3";
+    testing::writeFile(junk, std::string("ID3\x04\0\0\0\0\0\0", 10) + "no frame here");
+    try {
+        audioTools().pieceOrigins({whole, junk});
+        ADD_FAILURE() << "no failure";
+    } catch (const JobFailure& failure) {
+        EXPECT_EQ(failure.facts().kind, FailureKind::ReadAudio);
+        EXPECT_EQ(failure.facts().path, junk.string());
     }
 }
 

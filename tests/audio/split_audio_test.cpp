@@ -196,6 +196,49 @@ TEST_F(SplitAudio, WritesEveryPieceEmptyOnesToo) {
     EXPECT_EQ(testing::readFile(out() / "song3.lrc"), "");
 }
 
+// A piece without audio (a splitter's tail of tags and a header frame) lasts no time:
+// at the end its LRC piece gets the lines from the end of the sound on, in the middle
+// it gets none; the other pieces get what they get without it.
+TEST_F(SplitAudio, GivesAPieceWithoutAudioNoTime) {
+    const fs::path lyrics = lyricsAtEveryBurst();
+    const fs::path whole = encodeWhole("whole.mp3", {"-c:a", "libmp3lame", "-b:a", "128k"});
+    ASSERT_TRUE(testing::runFfmpeg({"-i", whole.string(), "-f", "segment", "-segment_time", "5",
+                                    "-c", "copy", (work() / "pieces" / "p%02d.mp3").string()}));
+    const std::vector<fs::path> pieces = testing::filesIn(work() / "pieces", ".mp3");
+    ASSERT_EQ(pieces.size(), 3u);
+    for (const char* name : {"middle.mp3", "tail.mp3"}) {
+        ASSERT_TRUE(testing::runFfmpeg({"-f", "lavfi", "-i", "anullsrc=r=44100:cl=mono", "-t", "0",
+                                        "-c:a", "libmp3lame", (work() / name).string()}));
+    }
+    std::vector<std::string> args = pieceArgs(pieces);
+    args.push_back(lyrics.string());
+    testing::expectJobCompleted(split(args));
+    std::vector<std::string> without;
+    for (std::size_t k = 1; k <= pieces.size(); ++k)
+        without.push_back(testing::readFile(out() / ("song" + std::to_string(k) + ".lrc")));
+    for (const auto& entry : fs::directory_iterator(out()))
+        fs::remove(entry.path());
+
+    args = pieceArgs({pieces[0], work() / "middle.mp3", pieces[1], pieces[2], work() / "tail.mp3"});
+    args.push_back(lyrics.string());
+    const ProcessResult result = split(args);
+
+    testing::expectJobCompleted(result);
+    EXPECT_EQ(outputNames(), songNames(5));
+    EXPECT_EQ(testing::readFile(out() / "song1.lrc"), without[0]);
+    EXPECT_EQ(testing::readFile(out() / "song2.lrc"), "");
+    EXPECT_EQ(testing::readFile(out() / "song3.lrc"), without[1]);
+    // The line after the end of the sound moves to the empty tail's piece.
+    const std::string last = testing::readFile(out() / "song4.lrc");
+    const std::string tail = testing::readFile(out() / "song5.lrc");
+    EXPECT_EQ(last, without[2].substr(0, last.size()));
+    EXPECT_EQ(tagTimes(tail).size(), 1u);
+    EXPECT_NE(tail.find("after the end"), std::string::npos) << tail;
+    EXPECT_EQ(last.find("after the end"), std::string::npos) << last;
+    expectInputUnchanged();
+    EXPECT_EQ(scratchNames(), kOnlyTheModule);
+}
+
 TEST_F(SplitAudio, FailsWithThePathOfAPieceItCannotRead) {
     placeInput("[00:00.50]a\r\n");
     const fs::path good = encodeWhole("good.flac", {"-c:a", "flac"});

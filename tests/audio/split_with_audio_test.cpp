@@ -1,8 +1,12 @@
 // The real tesmoro-split with --audio: the recording is cut too, one LRC piece per
 // audio piece, and in each piece, as ffmpeg decodes it alone, every line shows within
 // 30 ms of its sound. A bad lyrics file fails before any audio work; progress shows
-// only on a terminal; memory stays bounded on a recording larger than the bound.
+// only on a terminal; memory stays bounded on a recording larger than the bound; Ctrl-C
+// stops a long cut and leaves only whole pieces.
+#include <signal.h>
+
 #include <charconv>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -10,6 +14,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -249,6 +254,51 @@ TEST_F(SplitWithAudio, ShowsNoProgressOnATerminalWithoutARecording) {
 
     EXPECT_EQ(onTerminal.exitCode, 0) << onTerminal.out;
     EXPECT_EQ(onTerminal.out, std::string(messages::kJobCompleted) + "\r\n");
+}
+
+// Ctrl-C during a long cut: the piece under way and the scratch files go, the finished
+// piece stays whole, no lyrics are written, and the status is the shell's for SIGINT.
+TEST_F(SplitWithAudio, CtrlCDuringTheCutKeepsOnlyFinishedPiecesAndExitsWith130) {
+    // Three hours of Opus in 2.5 ms packets: over four million packets, seconds of work
+    // for the cut, made of ten seconds repeated.
+    const fs::path ten = m_temp / "ten.opus";
+    ASSERT_TRUE(testing::runFfmpeg(
+        {"-f", "lavfi", "-i", "sine=frequency=330:sample_rate=48000:duration=10", "-ac", "1",
+         "-c:a", "libopus", "-b:a", "6k", "-frame_duration", "2.5", ten.string()}));
+    const fs::path recording = work() / "talk.opus";
+    ASSERT_TRUE(testing::runFfmpeg(
+        {"-stream_loop", "1079", "-i", ten.string(), "-c", "copy", recording.string()}));
+    const auto recordingSize = fs::file_size(recording);
+    const auto recordingTime = fs::last_write_time(recording);
+    placeInput("[00:30.00]a\r\n[30:00.00]b\r\n[2:30:00.00]c\r\n", "talk.lrc");
+    // The first piece, a minute long, is done at once; the second takes most of the work.
+    const testing::Launch launch{
+        program(),
+        {"-o", outArg(), "--audio", recording.string(), "--at", "1:00,2:00:00", "talk.lrc"},
+        work(),
+        capture()};
+    const pid_t child = testing::startProgram(launch);
+
+    const auto deadline = std::chrono::steady_clock::now() + testing::kDeadline;
+    while (!fs::exists(out() / "talk1.opus") && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(::kill(child, SIGINT), 0);
+    const ProcessResult result = testing::finishProgramWithin(child, capture(), testing::kDeadline);
+
+    EXPECT_EQ(result.exitCode, 130) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, std::string(messages::kJobCancelled) +
+                              "\ntesmoro-split: stopped after 1 finished piece\n");
+    // Only the finished piece: no half-written one under any name, no lyrics.
+    EXPECT_EQ(outputNames(), std::set<std::string>{"talk1.opus"});
+    EXPECT_EQ(scratchNames(), std::set<std::string>{kAudioModuleFile});
+    const std::vector<std::int16_t> first = testing::decodeWithFfmpeg(out() / "talk1.opus");
+    // The whole minute plays, give or take the few packets around the cut and the start
+    // its decoder skips.
+    EXPECT_NEAR(static_cast<double>(first.size()) / 48000, 60.0, 0.05);
+    expectInputUnchanged();
+    EXPECT_EQ(fs::file_size(recording), recordingSize);
+    EXPECT_EQ(fs::last_write_time(recording), recordingTime);
 }
 
 TEST_F(SplitWithAudio, MemoryStaysBoundedOnARecordingLargerThanTheBound) {

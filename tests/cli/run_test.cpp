@@ -1,5 +1,8 @@
 #include "cli/run.h"
 
+#include <signal.h>
+
+#include <csignal>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -99,6 +102,10 @@ protected:
             args,
             [this] {
                 ++m_scratchAsked;
+                // The job asks for the folder once it has read its plan: a signal
+                // raised here comes in the middle of the split.
+                if (m_signalAtScratch != 0)
+                    std::raise(m_signalAtScratch);
                 return scratch();
             },
             m_out, m_err);
@@ -108,7 +115,15 @@ protected:
     std::ostringstream m_out;
     std::ostringstream m_err;
     int m_scratchAsked = 0;
+    int m_signalAtScratch = 0;
 };
+
+// What `signal` does now, for the check that a run puts back what it found.
+sighandler_t dispositionOf(int signal) {
+    struct sigaction action {};
+    ::sigaction(signal, nullptr, &action);
+    return action.sa_handler;
+}
 
 TEST_F(RunTest, CompletedSplitReportsOnStandardOutput) {
     EXPECT_EQ(runWith({"-o", outArg(), "-p", "part", "-M", "2", input().string()}),
@@ -253,6 +268,66 @@ TEST_F(RunTest, SplitsSeveralInputsInTurn) {
 
     // Without a refusal, a failure alone gives 1.
     EXPECT_EQ(runWith({"-M", "2", input().string(), missing}), ExitCode::JobFailed);
+}
+
+// SIGINT or SIGTERM in the middle of a split stops it as the window's stop does: the
+// cancelled message and its detail, no piece and no scratch file left, the inputs after
+// it not started, and the shell's status for the signal. The dispositions the run found
+// are back afterwards.
+TEST_F(RunTest, ASignalStopsTheSplitAndTheInputsAfterIt) {
+    struct Case {
+        const char* name;
+        int signal;
+        ExitCode code;
+    };
+    const Case cases[] = {
+        {"Ctrl-C", SIGINT, ExitCode::Interrupted},
+        {"SIGTERM", SIGTERM, ExitCode::Terminated},
+    };
+    fs::create_directory(work() / "b");
+    const fs::path other = work() / "b" / "other.lrc";
+    writeFile(other, "[00:01.00]x\r\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_signalAtScratch = c.signal;
+
+        const ExitCode code =
+            runWith({"-o", outArg(), "--at", "1:00", input().string(), other.string()});
+
+        EXPECT_EQ(code, c.code);
+        EXPECT_EQ(static_cast<int>(code), 128 + c.signal);
+        EXPECT_EQ(m_out.str(), "");
+        EXPECT_EQ(m_err.str(), input().string() + ": " + messages::kJobCancelled +
+                                   "\ntesmoro-split: stopped after 0 finished pieces\n"
+                                   "tesmoro-split: '" +
+                                   other.string() + "' not split: the run was stopped\n");
+        EXPECT_EQ(fileNames(outFolder()), std::set<std::string>{});
+        EXPECT_EQ(fileNames(scratch()), std::set<std::string>{});
+        EXPECT_EQ(fileNames(work() / "b"), std::set<std::string>{"other.lrc"});
+        EXPECT_EQ(readFile(input()), kTwoEntries);
+        EXPECT_EQ(dispositionOf(c.signal), SIG_DFL);
+    }
+
+    // The next run starts afresh: an earlier stop does not stop it.
+    m_signalAtScratch = 0;
+    EXPECT_EQ(runWith({"-o", outArg(), "-M", "2", input().string()}), ExitCode::Completed);
+    EXPECT_EQ(fileNames(outFolder()), (std::set<std::string>{"song1.lrc", "song2.lrc"}));
+}
+
+// A signal ignored when the run starts (nohup, a background job of a script) stays
+// ignored, and the split goes on.
+TEST_F(RunTest, AnIgnoredSignalDoesNotStopTheSplit) {
+    ASSERT_NE(::signal(SIGINT, SIG_IGN), SIG_ERR);
+    m_signalAtScratch = SIGINT;
+
+    const ExitCode code = runWith({"-o", outArg(), "-M", "2", input().string()});
+
+    EXPECT_EQ(dispositionOf(SIGINT), SIG_IGN);
+    ::signal(SIGINT, SIG_DFL);
+    EXPECT_EQ(code, ExitCode::Completed);
+    EXPECT_EQ(m_out.str(), std::string(messages::kJobCompleted) + "\n");
+    EXPECT_EQ(fileNames(outFolder()), (std::set<std::string>{"song1.lrc", "song2.lrc"}));
+    EXPECT_EQ(fileNames(scratch()), std::set<std::string>{});
 }
 
 // No piece of one input may replace another input of the same run.
