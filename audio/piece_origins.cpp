@@ -337,9 +337,9 @@ std::vector<PieceOrigin> originsOf(const std::vector<fs::path>& pieces) {
     }
 
     // A piece without audio starts where the next piece with audio does, or, after the
-    // last, where that one ends.
+    // last, where that one ends: a full decode, paid only when such a piece follows it.
     std::optional<ExactTime> next;
-    if (last)
+    if (last && *last + 1 < pieces.size())
         next = origins[*last].origin + playedLength(pieces[*last]);
     for (std::size_t k = pieces.size(); k-- > 0;) {
         if (!starts[k].noAudio) {
