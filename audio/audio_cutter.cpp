@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <random>
@@ -181,17 +182,36 @@ void appendBigEndian(std::string& bytes, std::size_t value) {
         bytes.push_back(static_cast<char>((value >> shift) & 0xFF));
 }
 
+// Matroska keeps a cover as an attached file. FFmpeg reads an attached picture as a
+// picture stream, but its Matroska muxer would write such a stream as a video track;
+// it writes attachments from attachment streams only.
+bool takesAttachments(const AVOutputFormat* muxer) {
+    return isOneOf(muxer->name, {"matroska"});
+}
+
+const char* pictureMime(const AVStream& picture) {
+    switch (picture.codecpar->codec_id) {
+        case AV_CODEC_ID_PNG:
+            return "image/png";
+        case AV_CODEC_ID_GIF:
+            return "image/gif";
+        case AV_CODEC_ID_BMP:
+            return "image/bmp";
+        case AV_CODEC_ID_WEBP:
+            return "image/webp";
+        case AV_CODEC_ID_MJPEG:
+            return "image/jpeg";
+        default:
+            return "image/";
+    }
+}
+
 // A cover picture as Ogg carries it: a FLAC picture block, in base64, in the comment
 // METADATA_BLOCK_PICTURE. FFmpeg reads such a comment as a picture stream, but its Ogg
 // muxer writes no picture streams.
 std::string pictureComment(const AVStream& picture) {
     const AVCodecParameters& codec = *picture.codecpar;
-    const char* mime = codec.codec_id == AV_CODEC_ID_PNG     ? "image/png"
-                       : codec.codec_id == AV_CODEC_ID_GIF   ? "image/gif"
-                       : codec.codec_id == AV_CODEC_ID_BMP   ? "image/bmp"
-                       : codec.codec_id == AV_CODEC_ID_WEBP  ? "image/webp"
-                       : codec.codec_id == AV_CODEC_ID_MJPEG ? "image/jpeg"
-                                                             : "image/";
+    const char* mime = pictureMime(picture);
     const AVDictionaryEntry* title = av_dict_get(picture.metadata, "title", nullptr, 0);
     const std::string description = title != nullptr ? title->value : "";
     const AVPacket& image = picture.attached_pic;
@@ -330,6 +350,8 @@ public:
             } else if (isOgg(muxer)) {
                 av_dict_set(&m_audio->metadata, "METADATA_BLOCK_PICTURE",
                             pictureComment(*picture).c_str(), AV_DICT_MULTIKEY);
+            } else if (takesAttachments(muxer)) {
+                addAttachment(*picture);
             }
         }
         if (isOgg(muxer) || av_dict_get(m_audio->metadata, "track", nullptr, 0) != nullptr)
@@ -403,6 +425,25 @@ private:
         stream->disposition = from.disposition;
         copyTags(&stream->metadata, from.metadata);
         return stream;
+    }
+
+    // The picture as an attached file: its bytes, its name and its type, which the
+    // muxer needs, as the recording's attachment had them.
+    void addAttachment(const AVStream& picture) {
+        AVStream* stream = allocated(avformat_new_stream(m_output->get(), nullptr));
+        AVCodecParameters& codec = *stream->codecpar;
+        codec.codec_type = AVMEDIA_TYPE_ATTACHMENT;
+        codec.codec_id = picture.codecpar->codec_id;
+        const AVPacket& image = picture.attached_pic;
+        codec.extradata = static_cast<std::uint8_t*>(allocated(
+            av_mallocz(static_cast<std::size_t>(image.size) + AV_INPUT_BUFFER_PADDING_SIZE)));
+        std::memcpy(codec.extradata, image.data, static_cast<std::size_t>(image.size));
+        codec.extradata_size = image.size;
+        copyTags(&stream->metadata, picture.metadata);
+        if (av_dict_get(stream->metadata, "filename", nullptr, 0) == nullptr)
+            av_dict_set(&stream->metadata, "filename", "cover", 0);
+        if (av_dict_get(stream->metadata, "mimetype", nullptr, 0) == nullptr)
+            av_dict_set(&stream->metadata, "mimetype", pictureMime(picture), 0);
     }
 
     // FFmpeg's MP3 muxer takes the encoder delay for its LAME header from the first

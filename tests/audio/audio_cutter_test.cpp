@@ -64,6 +64,7 @@ const std::vector<Format>& formats() {
         {"AacInM4b", "m4b", {"-c:a", "aac", "-b:a", "64k"}, 44100, 0.050},
         {"VorbisInOgg", "ogg", {"-c:a", "libvorbis", "-q:a", "3"}, 44100, 0.050},
         {"OpusInOgg", "opus", {"-c:a", "libopus", "-b:a", "64k"}, 48000, 0.050},
+        {"VorbisInMka", "mka", {"-c:a", "libvorbis", "-q:a", "3"}, 44100, 0.050},
         {"Flac", "flac", {"-c:a", "flac"}, 44100, 4608.0 / 44100},
         {"Wav", "wav", {"-c:a", "pcm_s16le"}, 44100, 0.0},
     };
@@ -362,7 +363,12 @@ TEST_P(AudioCutTags, CopiesTagsAndCoverAndNumbersEachPiece) {
         {"-f", "lavfi", "-i", "testsrc=s=32x32:d=1", "-frames:v", "1", cover.string()}));
     std::vector<std::string> extra = {"-metadata", "title=Bursts", "-metadata", "artist=Tester",
                                       "-metadata", "album=Tones",  "-metadata", "track=7/9"};
-    if (tagCase.cover && std::string_view(format.extension) == "ogg") {
+    const std::string_view extension = format.extension;
+    if (tagCase.cover && extension == "mka") {
+        // Matroska attaches the picture as a file.
+        extra.insert(extra.end(),
+                     {"-attach", cover.string(), "-metadata:s:t", "mimetype=image/png"});
+    } else if (tagCase.cover && extension == "ogg") {
         extra.insert(extra.end(),
                      {"-metadata:s:a",
                       "METADATA_BLOCK_PICTURE=" + base64(pictureBlock(testing::readFile(cover)))});
@@ -393,7 +399,8 @@ INSTANTIATE_TEST_SUITE_P(
     EachTagKind, AudioCutTags,
     ::testing::Values(TagCase{"Mp3", "Mp3Cbr", true}, TagCase{"M4a", "AacInM4a", true},
                       TagCase{"Flac", "Flac", true}, TagCase{"Ogg", "VorbisInOgg", true},
-                      TagCase{"Opus", "OpusInOgg", false}, TagCase{"Wav", "Wav", false}),
+                      TagCase{"Opus", "OpusInOgg", false}, TagCase{"Mka", "VorbisInMka", true},
+                      TagCase{"Wav", "Wav", false}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(AudioCut, NumbersTracksByTheRealCountWhenTheHeaderMisjudgesTheLength) {
