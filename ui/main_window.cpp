@@ -88,14 +88,6 @@ QAccessibleInterface* mainWindowAccessible(const QString&, QObject* object) {
     return nullptr;
 }
 
-// Where a picker opens: `folder` when it is one, otherwise the home folder. An empty
-// text is no folder (QDir would read it as the current one).
-QString existingFolderOrHome(const QString& folder) {
-    if (!folder.isEmpty() && QFileInfo(folder).isDir())
-        return QDir::toNativeSeparators(QDir(folder).absolutePath());
-    return QDir::toNativeSeparators(QDir::homePath());
-}
-
 }  // namespace
 
 MainWindow::MainWindow(Platform& platform, std::function<std::filesystem::path()> scratchDirectory,

@@ -21,8 +21,9 @@ namespace tesmoro::ui {
 
 namespace {
 
+// The recordings a drop also takes: "音频文件 (*.mp3 *.m4a ...)".
 const QString kAudioFilter =
-    QStringLiteral("音频文件 (*.mp3 *.m4a *.m4b *.aac *.ogg *.opus *.flac *.wav *.mka)");
+    QStringLiteral("音频文件 (*.%1)").arg(audioExtensions().join(QStringLiteral(" *.")));
 const QString kCueFilter = QStringLiteral("CUE文件 (*.cue)");
 const QString kChaptersFilter =
     QStringLiteral("音视频文件 (*.m4b *.m4a *.mp4 *.mkv *.mka *.ogg *.opus *.flac)");
@@ -44,11 +45,10 @@ QString encodingText(OutputEncoding encoding) {
     return QString::fromLatin1(outputEncodingName(encoding)).toUpper();
 }
 
+// A picker for a file opens in the folder of the one chosen before.
 QString startFolderOf(const QString& path) {
-    const QFileInfo info(QDir::fromNativeSeparators(path));
-    if (!path.isEmpty() && info.absoluteDir().exists())
-        return QDir::toNativeSeparators(info.absolutePath());
-    return QDir::toNativeSeparators(QDir::homePath());
+    return existingFolderOrHome(
+        path.isEmpty() ? QString() : QFileInfo(QDir::fromNativeSeparators(path)).absolutePath());
 }
 
 }  // namespace

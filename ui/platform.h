@@ -37,4 +37,8 @@ public:
     virtual void quit() = 0;
 };
 
+/// Where a picker opens: `folder` when it is one, otherwise the home folder. An empty
+/// text is no folder (QDir would read it as the current one).
+QString existingFolderOrHome(const QString& folder);
+
 }  // namespace tesmoro::ui

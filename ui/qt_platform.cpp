@@ -4,6 +4,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -95,6 +96,12 @@ void QtPlatform::quit() {
     // a window had outlived the others.
     QApplication::closeAllWindows();
     QCoreApplication::quit();
+}
+
+QString existingFolderOrHome(const QString& folder) {
+    if (!folder.isEmpty() && QFileInfo(folder).isDir())
+        return QDir::toNativeSeparators(QDir(folder).absolutePath());
+    return QDir::toNativeSeparators(QDir::homePath());
 }
 
 }  // namespace tesmoro::ui

@@ -166,10 +166,14 @@ QString optionsSummary(const SplitOptions& options) {
     return parts.join(QStringLiteral("、"));
 }
 
-bool isAudioFile(const QString& path) {
+const QStringList& audioExtensions() {
     static const QStringList kAudio{"mp3",  "m4a",  "m4b", "aac", "ogg",
                                     "opus", "flac", "wav", "mka"};
-    return kAudio.contains(QFileInfo(path).suffix().toLower());
+    return kAudio;
+}
+
+bool isAudioFile(const QString& path) {
+    return audioExtensions().contains(QFileInfo(path).suffix().toLower());
 }
 
 }  // namespace tesmoro::ui

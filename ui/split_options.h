@@ -34,8 +34,12 @@ QStringList naturallySorted(QStringList paths);
 /// One line naming every choice that differs from the default ("按时间列表分割、同时分割音频").
 QString optionsSummary(const SplitOptions& options);
 
-/// Whether `path` names a recording, by its extension (mp3, m4a, m4b, aac, ogg, opus,
-/// flac, wav, mka; any case).
+/// The extensions of the recordings the window takes, lower case and without the dot:
+/// mp3, m4a, m4b, aac, ogg, opus, flac, wav, mka.
+const QStringList& audioExtensions();
+
+/// Whether `path` names a recording, by its extension (one of audioExtensions(), in
+/// any case).
 bool isAudioFile(const QString& path);
 
 }  // namespace tesmoro::ui
