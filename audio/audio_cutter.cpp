@@ -36,11 +36,6 @@ namespace fs = std::filesystem;
 constexpr std::size_t kMostPieces = 32767;
 constexpr AVRational kHundredths{1, 100};
 
-// A packet's time in its stream: the presentation time, else the decoding time.
-std::int64_t packetTime(const AVPacket& packet) {
-    return packet.pts != AV_NOPTS_VALUE ? packet.pts : packet.dts;
-}
-
 std::uint32_t littleEndian32(const std::uint8_t* bytes) {
     return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
            static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
@@ -59,12 +54,8 @@ bool isOneOf(std::string_view name, std::initializer_list<std::string_view> name
 // packet then.
 ExactTime decoderSkip(const fs::path& file) {
     const InputFile input(file);
-    const int index = input.audioStream();
+    const int index = input.onlyAudioStream();
     const AVStream* stream = input->streams[index];
-    for (unsigned i = 0; i < input->nb_streams; ++i) {
-        if (static_cast<int>(i) != index)
-            input->streams[i]->discard = AVDISCARD_ALL;
-    }
     std::optional<Decoder> decoder;
     try {
         decoder.emplace(input, index);
@@ -91,8 +82,7 @@ ExactTime decoderSkip(const fs::path& file) {
         // A packet the decoder rejects is passed over, as a player passes over it.
         avcodec_send_packet(decoder->get(), read >= 0 ? packet.get() : nullptr);
         while (avcodec_receive_frame(decoder->get(), frame.get()) == 0) {
-            const std::int64_t start =
-                frame->pts != AV_NOPTS_VALUE ? frame->pts : frame->best_effort_timestamp;
+            const std::int64_t start = frameTime(*frame.get());
             const bool sounds = frame->nb_samples > 0;
             frame.unref();
             if (!sounds)
@@ -249,7 +239,9 @@ class Source {
 public:
     /// Opens `path`; `form` is the recording's when this is a piece read back.
     Source(const fs::path& path, const PieceForm* form) : m_input(path) {
-        m_audio = m_input.audioStream();
+        // The pictures also come as the first packets read; they are written from the
+        // streams instead.
+        m_audio = m_input.onlyAudioStream();
         if (form != nullptr) {
             m_form = *form;
         } else {
@@ -263,10 +255,6 @@ public:
                 stream->attached_pic.size > 0) {
                 m_pictures.push_back(stream);
             }
-            // The pictures also come as the first packets read; they are written from
-            // the streams instead.
-            if (static_cast<int>(i) != m_audio)
-                m_input->streams[i]->discard = AVDISCARD_ALL;
         }
     }
 

@@ -37,10 +37,14 @@ InputFile::InputFile(const std::filesystem::path& path) : m_path(path) {
     check(avformat_find_stream_info(context, nullptr), FailureKind::ReadAudio, path);
 }
 
-int InputFile::audioStream() const {
+int InputFile::onlyAudioStream() const {
     const int index = av_find_best_stream(m_context.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     if (index < 0)
         fail(FailureKind::ReadAudio, m_path, "no audio stream");
+    for (unsigned i = 0; i < m_context->nb_streams; ++i) {
+        if (static_cast<int>(i) != index)
+            m_context->streams[i]->discard = AVDISCARD_ALL;
+    }
     return index;
 }
 

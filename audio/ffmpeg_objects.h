@@ -8,6 +8,7 @@ extern "C" {
 #include <libavutil/error.h>
 }
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -39,6 +40,16 @@ T* allocated(T* object) {
 /// as "a:b.mp3" is not taken for a protocol of its own.
 std::string urlOf(const std::filesystem::path& path);
 
+/// A packet's time stamp: its presentation time, or its decoding time when it has none.
+inline std::int64_t packetTime(const AVPacket& packet) {
+    return packet.pts != AV_NOPTS_VALUE ? packet.pts : packet.dts;
+}
+
+/// A decoded frame's time stamp: its own, or the decoder's best guess when it has none.
+inline std::int64_t frameTime(const AVFrame& frame) {
+    return frame.pts != AV_NOPTS_VALUE ? frame.pts : frame.best_effort_timestamp;
+}
+
 /// A file opened for reading, its header and stream information read.
 class InputFile {
 public:
@@ -50,8 +61,9 @@ public:
     AVFormatContext* operator->() const { return m_context.get(); }
     const std::filesystem::path& path() const { return m_path; }
 
-    /// The index of the best audio stream; fails with ReadAudio when there is none.
-    int audioStream() const;
+    /// The index of the best audio stream, with every other stream left unread, so that
+    /// the packets read are the audio's; fails with ReadAudio when there is none.
+    int onlyAudioStream() const;
 
 private:
     struct Close {

@@ -32,54 +32,69 @@ ExactTime decoderSkip(const PieceStart& start) {
     return start.playStart - start.firstPacket;
 }
 
+// What the checks below read of an MPEG-1/2/2.5 Layer III frame header, the four bytes
+// at `bytes`; nothing when they are no such header.
+struct Layer3Header {
+    int version;  // 3: MPEG-1; 2: MPEG-2; 0: MPEG-2.5
+    bool crc;     // a 16-bit CRC follows the header
+    int rateIndex;
+    int sampleIndex;
+    int padding;
+};
+
+std::optional<Layer3Header> layer3Header(const std::uint8_t* bytes) {
+    if (bytes[0] != 0xFF || (bytes[1] & 0xE0) != 0xE0)
+        return std::nullopt;
+    const int version = (bytes[1] >> 3) & 0x3;
+    const int layer = (bytes[1] >> 1) & 0x3;  // 1: Layer III
+    if (version == 1 || layer != 1)
+        return std::nullopt;
+    return Layer3Header{.version = version,
+                        .crc = (bytes[1] & 0x1) == 0,
+                        .rateIndex = bytes[2] >> 4,
+                        .sampleIndex = (bytes[2] >> 2) & 0x3,
+                        .padding = (bytes[2] >> 1) & 0x1};
+}
+
 // An MP3 frame whose side information starts with main_data_begin > 0 takes part of
 // its data from the frames before it (the bit reservoir). An encoder never does so in
 // its first frame, so a piece that starts that way was cut out of a longer stream.
 bool refersToEarlierFrames(const AVPacket& packet) {
     if (packet.size < 7)
         return false;
-    const std::uint8_t* bytes = packet.data;
-    if (bytes[0] != 0xFF || (bytes[1] & 0xE0) != 0xE0)
+    const std::optional<Layer3Header> header = layer3Header(packet.data);
+    if (!header)
         return false;
-    const int version = (bytes[1] >> 3) & 0x3;  // 3: MPEG-1; 2: MPEG-2; 0: MPEG-2.5
-    const int layer = (bytes[1] >> 1) & 0x3;    // 1: Layer III
-    if (version == 1 || layer != 1)
-        return false;
-    // The side information follows the 4-byte header and, when the protection bit is
-    // clear, a 16-bit CRC.
-    const std::size_t sideInfo = (bytes[1] & 0x1) == 0 ? 6 : 4;
+    // The side information follows the 4-byte header and the CRC, when there is one.
+    const std::size_t sideInfo = header->crc ? 6 : 4;
     if (static_cast<std::size_t>(packet.size) < sideInfo + 2)
         return false;
-    const unsigned first = bytes[sideInfo];
-    const unsigned second = bytes[sideInfo + 1];
-    const unsigned mainDataBegin = version == 3 ? (first << 1) | (second >> 7) : first;
+    const unsigned first = packet.data[sideInfo];
+    const unsigned second = packet.data[sideInfo + 1];
+    const unsigned mainDataBegin = header->version == 3 ? (first << 1) | (second >> 7) : first;
     return mainDataBegin > 0;
 }
 
-// The size of the MPEG-1/2/2.5 Layer III frame whose header starts at `bytes`, or 0
-// when these four bytes are no such header.
+// The size of the Layer III frame whose header starts at `bytes`, or 0 when these four
+// bytes are no such header.
 std::size_t layer3FrameSize(const std::uint8_t* bytes) {
     constexpr std::array<int, 15> kMpeg1Rates = {0,   32,  40,  48,  56,  64,  80, 96,
                                                  112, 128, 160, 192, 224, 256, 320};
     constexpr std::array<int, 15> kMpeg2Rates = {0,  8,  16, 24,  32,  40,  48, 56,
                                                  64, 80, 96, 112, 128, 144, 160};
     constexpr std::array<int, 3> kSampleRates = {44100, 48000, 32000};
-    if (bytes[0] != 0xFF || (bytes[1] & 0xE0) != 0xE0)
+    const std::optional<Layer3Header> header = layer3Header(bytes);
+    if (!header || header->rateIndex == 0 || header->rateIndex == 15 || header->sampleIndex == 3)
         return 0;
-    const int version = (bytes[1] >> 3) & 0x3;  // 3: MPEG-1; 2: MPEG-2; 0: MPEG-2.5
-    const int layer = (bytes[1] >> 1) & 0x3;    // 1: Layer III
-    const int rateIndex = bytes[2] >> 4;
-    const int sampleIndex = (bytes[2] >> 2) & 0x3;
-    if (version == 1 || layer != 1 || rateIndex == 0 || rateIndex == 15 || sampleIndex == 3)
-        return 0;
+    const bool mpeg1 = header->version == 3;
     const int sampleRate =
-        kSampleRates[static_cast<std::size_t>(sampleIndex)] >> (version == 3   ? 0
-                                                                : version == 2 ? 1
-                                                                               : 2);
+        kSampleRates[static_cast<std::size_t>(header->sampleIndex)] >> (mpeg1                  ? 0
+                                                                        : header->version == 2 ? 1
+                                                                                               : 2);
     const int kbits =
-        (version == 3 ? kMpeg1Rates : kMpeg2Rates)[static_cast<std::size_t>(rateIndex)];
-    const int padding = (bytes[2] >> 1) & 0x1;
-    return static_cast<std::size_t>((version == 3 ? 144000 : 72000) * kbits / sampleRate + padding);
+        (mpeg1 ? kMpeg1Rates : kMpeg2Rates)[static_cast<std::size_t>(header->rateIndex)];
+    return static_cast<std::size_t>((mpeg1 ? 144000 : 72000) * kbits / sampleRate +
+                                    header->padding);
 }
 
 // FFmpeg's MP3 reader trusts a frame only when another follows it, so it refuses to
@@ -129,12 +144,7 @@ bool tooShortForTheMp3Reader(const fs::path& path) {
 
 // An opened piece, its audio stream chosen and every other stream left unread.
 struct OpenPiece {
-    explicit OpenPiece(const fs::path& path) : input(path), stream(input.audioStream()) {
-        for (unsigned int i = 0; i < input->nb_streams; ++i) {
-            if (static_cast<int>(i) != stream)
-                input->streams[i]->discard = AVDISCARD_ALL;
-        }
-    }
+    explicit OpenPiece(const fs::path& path) : input(path), stream(input.onlyAudioStream()) {}
 
     AVStream* audio() const { return input->streams[stream]; }
     ExactTime stamp(std::int64_t ticks) const { return exactTime(ticks, audio()->time_base); }
@@ -207,15 +217,14 @@ PieceStart readStart(const fs::path& path) {
         start.noAudio = true;
         return start;
     }
-    const std::int64_t firstTicks = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+    const std::int64_t firstTicks = packetTime(*packet.get());
     start.firstPacket = piece.stamp(firstTicks == AV_NOPTS_VALUE ? 0 : firstTicks);
     start.playStart = start.firstPacket;
     start.reservoirStart = piece.audio()->codecpar->codec_id == AV_CODEC_ID_MP3 &&
                            refersToEarlierFrames(*packet.get());
     PlayingDecoder decoder(piece);
     const auto firstFrame = [&](const AVFrame& frame) {
-        const std::int64_t ticks =
-            frame.pts != AV_NOPTS_VALUE ? frame.pts : frame.best_effort_timestamp;
+        const std::int64_t ticks = frameTime(frame);
         if (ticks != AV_NOPTS_VALUE)
             start.playStart = piece.stamp(ticks);
         return false;
