@@ -4,24 +4,17 @@
 # pieces, with hyperfine, and reports the ratio of the means (goal: at most 1.0) and
 # both programs' peak resident memory. A benchmark to read, not a test.
 #
-#   tools/bench-audio-cut.sh            builds the ci preset's tesmoro-split and its
-#                                       audio module, and times them
-#   tools/bench-audio-cut.sh PROGRAM    times that tesmoro-split, with the module
-#                                       tesmoro-audio.so beside it
-#   BENCH_DIR=/some/folder ...          where the recording and pieces go (about 250 MB)
-#   BENCH_MINUTES=120                   the recording's length
+#   tools/bench-audio-cut.sh                  builds the ci preset's tesmoro-split and
+#                                             its audio module, and times them
+#   tools/bench-audio-cut.sh PROGRAM MODULE   times that tesmoro-split with that module
+#   BENCH_DIR=/some/folder ...                where the recording and pieces go (about
+#                                             250 MB)
+#   BENCH_MINUTES=120                         the recording's length
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-if [ $# -gt 0 ]; then
-    program=$(realpath "$1")
-else
-    cmake --preset ci >/dev/null
-    cmake --build --preset ci --target tesmoro-split tesmoro_audio >/dev/null
-    program=$(realpath build/ci/cli/tesmoro-split)
-fi
-module="$(dirname "$program")/tesmoro-audio.so"
-[ -f "$module" ] || { echo "bench-audio-cut: no $module beside the program" >&2; exit 1; }
+# shellcheck source=tools/audio-program.sh
+. tools/audio-program.sh
 for tool in hyperfine ffmpeg /usr/bin/time python3; do
     command -v "$tool" >/dev/null ||
         { echo "bench-audio-cut: $tool is missing; tools/install-deps.sh installs it" >&2; exit 1; }

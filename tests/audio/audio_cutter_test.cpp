@@ -29,11 +29,8 @@ namespace tesmoro {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::seconds;
 using testing::TempFolder;
-
-double seconds(ExactTime time) {
-    return static_cast<double>(time.ticks) / static_cast<double>(time.perSecond);
-}
 
 // A recording's form: how ffmpeg encodes it, the rate ffmpeg decodes it at, and how
 // late after its planned cut a piece may start playing (one packet at most: 50 ms,

@@ -22,10 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::BurstPlan;
-
-double seconds(ExactTime time) {
-    return static_cast<double>(time.ticks) / static_cast<double>(time.perSecond);
-}
+using testing::seconds;
 
 const char* readingName(JoinReading reading) {
     switch (reading) {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio_tools.h"
+
 namespace tesmoro::testing {
 
 /// The ffmpeg, ffprobe and mp3splt programs; empty paths where they were not found.
@@ -47,5 +49,10 @@ std::vector<std::int64_t> findOnsets(const std::vector<std::int16_t>& samples, i
 /// The regular files of `folder` whose names end in `extension`, in name order.
 std::vector<std::filesystem::path> filesIn(const std::filesystem::path& folder,
                                            const std::string& extension);
+
+/// `time` in seconds, for comparing with a tolerance.
+inline double seconds(ExactTime time) {
+    return static_cast<double>(time.ticks) / static_cast<double>(time.perSecond);
+}
 
 }  // namespace tesmoro::testing
