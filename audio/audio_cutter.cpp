@@ -25,6 +25,7 @@ extern "C" {
 
 #include "audio/exact_time.h"
 #include "audio/ffmpeg_objects.h"
+#include "engine/characters.h"
 #include "engine/job_failure.h"
 
 namespace tesmoro::audio {
@@ -153,10 +154,12 @@ bool takesPictureStreams(const AVOutputFormat* muxer) {
 // its gapless trimming, which would make players time or trim a piece wrongly, and
 // Ogg's cover comment, which is written anew from the cover itself.
 bool leftOut(std::string_view key) {
-    std::string lower(key);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
-    return isOneOf(lower, {"duration", "tlen", "itunsmpb", "length", "metadata_block_picture"});
+    for (std::string_view name :
+         {"duration", "tlen", "itunsmpb", "length", "metadata_block_picture"}) {
+        if (sameAsciiLetters(key, name))
+            return true;
+    }
+    return false;
 }
 
 void copyTags(AVDictionary** to, const AVDictionary* from) {

@@ -22,6 +22,19 @@ enum class TextEncoding { Gbk, Utf8, Utf16Le, Utf16Be };
 
 inline constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
+/// Whether `text` reads as `lowerCase` when its ASCII letters are taken in either case
+/// ("LRC" and "Lrc" as "lrc"); other bytes must match exactly.
+constexpr bool sameAsciiLetters(std::string_view text, std::string_view lowerCase) {
+    if (text.size() != lowerCase.size())
+        return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != lowerCase[i])
+            return false;
+    }
+    return true;
+}
+
 /// Number of bytes of the character that starts at `bytes[0]` (1 to 4; 0 for empty input).
 /// GBK: a lead byte 81..FE with a trail byte 40..7E or 80..FE is one character, any
 /// other byte stands alone. UTF-8: a well-formed sequence is one character, any

@@ -22,17 +22,8 @@ namespace {
 
 bool endsInLrc(const std::string& path) {
     // Only the last three characters count, in any letter case: "songlrc" and ".LRC" pass.
-    if (path.size() < 3)
-        return false;
-    const std::string_view last = std::string_view(path).substr(path.size() - 3);
-    const char* expected = "lrc";
-    for (std::size_t i = 0; i < 3; ++i) {
-        const char c =
-            last[i] >= 'A' && last[i] <= 'Z' ? static_cast<char>(last[i] - 'A' + 'a') : last[i];
-        if (c != expected[i])
-            return false;
-    }
-    return true;
+    return path.size() >= 3 &&
+           sameAsciiLetters(std::string_view(path).substr(path.size() - 3), "lrc");
 }
 
 // Times of the recording in hundredths, from the second on: where pieces 2, 3, ... start.

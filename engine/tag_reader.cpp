@@ -174,17 +174,6 @@ namespace {
 constexpr std::size_t kLongestKey = 64;
 constexpr std::size_t kLongestOffsetLine = 64;
 
-bool sameLetters(std::string_view key, std::string_view lowerCase) {
-    if (key.size() != lowerCase.size())
-        return false;
-    for (std::size_t i = 0; i < key.size(); ++i) {
-        const char c = key[i];
-        if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != lowerCase[i])
-            return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 void TagReader::addToHeader(std::string_view piece) {
@@ -203,9 +192,9 @@ void TagReader::addToHeader(std::string_view piece) {
             break;
         }
         const std::string_view key = std::string_view(m_header).substr(1);
-        m_headerKey = sameLetters(key, "length")   ? HeaderKey::Length
-                      : sameLetters(key, "offset") ? HeaderKey::Offset
-                                                   : HeaderKey::Other;
+        m_headerKey = sameAsciiLetters(key, "length")   ? HeaderKey::Length
+                      : sameAsciiLetters(key, "offset") ? HeaderKey::Offset
+                                                        : HeaderKey::Other;
         m_header += c;
         // [length:] is never copied; [offset:] is copied unless it is applied.
         if (m_headerKey == HeaderKey::Offset)
