@@ -125,6 +125,15 @@ focus_window() {
     timeout "$limit" xdotool windowfocus --sync "$1" || fail "cannot focus window $1"
 }
 
+# Answers the message box titled "Tesmoro" with Return.
+close_message_box() {
+    local box
+    box=$(find_window '^Tesmoro$')
+    [ -n "$box" ] || fail "no message box to answer"
+    focus_window "$box"
+    xdotool key Return
+}
+
 # Waits for the program to end and checks it ended with status 0.
 wait_exit() {
     local deadline=$((SECONDS + limit)) status=0
@@ -223,10 +232,7 @@ xdotool key --delay 30 Tab Tab Tab Tab Tab Tab ctrl+a
 xdotool type --delay 20 2
 # Back to CmdStart; Enter presses the focused button.
 xdotool key --delay 30 shift+Tab shift+Tab shift+Tab Return
-box=$(find_window '^Tesmoro$')
-[ -n "$box" ] || fail "no message box after pressing start"
-focus_window "$box"
-xdotool key Return
+close_message_box
 wait_exit
 cmp "$data/song.lrc" "$work/song.lrc.orig" >&2 || fail "the input changed"
 expect_file "$data/song1.lrc" '[00:10.00]a\r\n[01:59.40]b\r\n[02:00.50]c\r\n'
@@ -250,10 +256,7 @@ xdotool type --delay 20 "$data/keep.lrc"
 click_control "$main" "${place_TxtNamePrefix[@]}"
 xdotool key --delay 30 ctrl+a BackSpace
 click_control "$main" "${place_CmdStart[@]}"
-box=$(find_window '^Tesmoro$')
-[ -n "$box" ] || fail "no message box after pressing start"
-focus_window "$box"
-xdotool key Return
+close_message_box
 wait_window_gone '^Tesmoro$'
 kill -0 "$pid" 2>/dev/null || fail "the program ended after a refused start"
 [ -n "$(find_window '^Tesmoro 0\.1$')" ] || fail "the main window closed after a refused start"
@@ -346,10 +349,7 @@ for theme in "${themes[@]}"; do
     xdotool key Return
     wait_window_gone '^打开$'
     click_control "$main" "${place_CmdStart[@]}"
-    box=$(find_window '^Tesmoro$')
-    [ -n "$box" ] || fail "no message box after pressing start"
-    focus_window "$box"
-    xdotool key Return
+    close_message_box
     wait_exit
     [ -f "$data/typed1.lrc" ] || fail "the typed file was not the one split: $(ls -A "$data")"
 done
@@ -522,8 +522,7 @@ if [ -n "$audio_module" ] && command -v ffmpeg >/dev/null 2>&1; then
     wait_message
     expect_field label 分割完成! 1 label
     expect_field alert Tesmoro 3 "已写入 3 个文件，位于 $data/"
-    focus_window "$(find_window '^Tesmoro$')"
-    xdotool key Return
+    close_message_box
     wait_exit
     expect_file "$data/song1.lrc" '[00:03.00]a\r\n'
     expect_file "$data/song2.lrc" '[00:02.50]b\r\n'
@@ -600,8 +599,7 @@ $(cat "$work/accessible-tree")"
         fail "the last finished piece lasts $length s, not 120"
     no_scratch_files
     echo "   stopped with $finished pieces finished"
-    focus_window "$(find_window '^Tesmoro$')"
-    xdotool key Return
+    close_message_box
     wait_window_gone '^Tesmoro$'
     # The window stays, every box as it was, for another try.
     kill -0 "$pid" 2>/dev/null || fail "the program ended after the cut was stopped"
