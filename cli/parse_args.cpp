@@ -58,6 +58,7 @@ constexpr std::array<KnownOption, 15> kOptions{{
          if (!reading.error.empty())
              return "--at: " + reading.error;
          c.cutTimes = std::move(reading.times);
+         c.cutTimesText = std::move(v);
          return std::string();
      }},
     {'\0', "cue", true,
