@@ -60,6 +60,10 @@ public:
           m_entries(entries),
           m_number(target.firstNumber),
           m_encoder(target.encoding, target.extras.encoding, target.extras.inputPath) {
+        for (const auto& input : target.inputs)
+            m_inputs.add(input);
+        for (const auto& scratch : target.scratch)
+            m_scratch.add(scratch);
         checkKeepGoing();
         open();
     }
@@ -131,19 +135,18 @@ private:
     void open() {
         m_path = outputPath(m_target, m_number);
         // Creating a file truncates it: never let that happen to an input, nor to a
-        // scratch file, whose records would be lost with it.
-        std::error_code error;
-        for (const auto& input : m_target.inputs) {
-            if (std::filesystem::equivalent(m_path, input, error))
-                throw JobFailure({.kind = FailureKind::OutputIsInput, .path = m_path.string()});
-        }
-        for (const auto& scratch : m_target.scratch) {
-            if (std::filesystem::equivalent(m_path, scratch, error)) {
-                throw JobFailure({.kind = FailureKind::OutputIsScratch, .path = m_path.string()});
-            }
+        // scratch file, whose records would be lost with it, nor to a file of the run.
+        if (m_inputs.holds(m_path))
+            throw JobFailure({.kind = FailureKind::OutputIsInput, .path = m_path.string()});
+        if (m_scratch.holds(m_path))
+            throw JobFailure({.kind = FailureKind::OutputIsScratch, .path = m_path.string()});
+        if (m_target.written != nullptr && m_target.written->holds(m_path)) {
+            throw JobFailure({.kind = FailureKind::OutputWrittenBefore, .path = m_path.string()});
         }
         m_piece.reset();
         m_file = std::make_unique<TextFileWriter>(m_path);
+        if (m_target.written != nullptr)
+            m_target.written->add(m_path);
         m_piece = std::make_unique<PieceWriter>(*m_file, m_encoder, m_target.extras.offsetMs);
         m_piece->writeStart(m_target.extras.headers);
     }
@@ -151,6 +154,8 @@ private:
     const SegmentTarget& m_target;
     std::vector<WrittenPiece>& m_written;
     const KeepGoing& m_keepGoing;
+    FileSet m_inputs;
+    FileSet m_scratch;
     std::size_t m_entries;
     std::size_t m_entriesWritten = 0;
     std::int32_t m_number;
