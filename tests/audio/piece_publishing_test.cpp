@@ -585,5 +585,75 @@ TEST(PieceSwaps, ALinkSwappedInWhileAPieceIsWrittenIsReplacedNotFollowed) {
     }
 }
 
+// ---------------------------------------------------------------- the track total
+
+std::string trackOf(const fs::path& piece) {
+    const TempFolder capture;
+    const testing::ProcessResult result =
+        testing::runProgram({testing::ffmpegProgram().parent_path() / "ffprobe",
+                             {"-v", "error", "-show_entries", "format_tags=track", "-of",
+                              "default=nw=1:nk=1", piece.string()},
+                             fs::current_path(),
+                             capture.path()});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    return result.out.substr(0, result.out.find('\n'));
+}
+
+// An MP3 whose header states another length than its frames have: its pieces still
+// carry the true count, each piece written anew (never rewritten in place), and no
+// hidden file stays.
+TEST(PieceTrackTotal, IsTheTrueCountWhenTheHeaderStatesAnotherLength) {
+    const TempFolder temp;
+    testing::writeWav(temp / "bursts.wav", testing::burstPlan(10));
+    const fs::path whole = temp / "whole.mp3";
+    ASSERT_TRUE(testing::runFfmpeg({"-i", (temp / "bursts.wav").string(), "-c:a", "libmp3lame",
+                                    "-b:a", "128k", whole.string()}));
+    const std::string bytes = testing::readFile(whole);
+    // The frame count of the LAME header ("Info" for a constant bit rate), halved.
+    std::size_t tag = bytes.find("Info");
+    if (tag == std::string::npos)
+        tag = bytes.find("Xing");
+    ASSERT_NE(tag, std::string::npos);
+    std::string halved = bytes;
+    std::uint32_t frames = 0;
+    for (int i = 0; i < 4; ++i)
+        frames = frames << 8 | static_cast<unsigned char>(bytes[tag + 8 + i]);
+    for (int i = 0; i < 4; ++i)
+        halved[tag + 8 + i] = static_cast<char>((frames / 2) >> (24 - 8 * i) & 0xFF);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::vector<std::int64_t> cuts;
+        std::size_t pieces;
+    };
+    const Case cases[] = {
+        // Stated 10 s, holding 5.5: the header gives four pieces, the frames two.
+        {"cut short", bytes.substr(0, 90000), {300, 600, 900}, 2},
+        // Stated 5 s, holding 10: the header gives two pieces, the frames four.
+        {"stating half", halved, {200, 700, 900}, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(temp / "out");
+        fs::create_directory(temp / "out");
+        testing::writeFile(temp / "input.mp3", c.bytes);
+        AudioCutRequest request;
+        request.input = temp / "input.mp3";
+        request.outputStem = (temp / "out" / "part").string();
+        request.cuts = c.cuts;
+
+        const std::vector<AudioPiece> pieces = audioTools().cutAudio(request, nullptr);
+
+        ASSERT_EQ(pieces.size(), c.pieces);
+        std::set<std::string> names;
+        for (std::size_t k = 0; k < pieces.size(); ++k) {
+            names.insert(pieces[k].path.filename().string());
+            EXPECT_EQ(trackOf(pieces[k].path),
+                      std::to_string(k + 1) + "/" + std::to_string(c.pieces));
+        }
+        EXPECT_EQ(testing::entryNames(temp / "out"), names);
+    }
+}
+
 }  // namespace
 }  // namespace tesmoro
