@@ -55,6 +55,23 @@ std::optional<OutputEncoding> outputEncodingNamed(std::string_view name) {
     return std::nullopt;
 }
 
+std::vector<OutputEncoding> outputEncodings() {
+    std::vector<OutputEncoding> encodings;
+    for (const auto& [encoding, text] : kNames)
+        encodings.push_back(encoding);
+    return encodings;
+}
+
+std::string outputEncodingChoices() {
+    std::string choices;
+    for (std::size_t i = 0; i < kNames.size(); ++i) {
+        if (i > 0)
+            choices += i + 1 == kNames.size() ? " or " : ", ";
+        choices += kNames[i].second;
+    }
+    return choices;
+}
+
 std::string_view outputEncodingName(OutputEncoding encoding) {
     for (const auto& [known, text] : kNames) {
         if (known == encoding)
