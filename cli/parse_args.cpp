@@ -113,8 +113,7 @@ constexpr std::array<KnownOption, 15> kOptions{{
      [](CommandLine& c, std::string v) {
          const std::optional<OutputEncoding> encoding = outputEncodingNamed(v);
          if (!encoding) {
-             return "--encoding: unknown encoding '" + v +
-                    "' (same, utf-8, utf-8-bom, gbk, utf-16le or utf-16be)";
+             return "--encoding: unknown encoding '" + v + "' (" + outputEncodingChoices() + ")";
          }
          c.player.encoding = *encoding;
          return std::string();
@@ -290,8 +289,10 @@ std::string helpText() {
            "      --keep-header      copy the [ti:], [ar:], ... header lines of INPUT to\n"
            "                         the top of every file ([length:] never)\n"
            "      --apply-offset     shift every time by INPUT's [offset:ms] and write none\n"
-           "      --encoding NAME    encoding of the files: same (default: INPUT's own),\n"
-           "                         utf-8, utf-8-bom, gbk, utf-16le or utf-16be\n"
+           "      --encoding NAME    encoding of the files (default same: INPUT's own):\n"
+           "                         " +
+           outputEncodingChoices() +
+           "\n"
            "  -v, --verbose          list every file written, with its number of lines,\n"
            "                         and where each --piece starts and how that was read\n"
            "      --help             show this help and exit\n"

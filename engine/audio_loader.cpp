@@ -65,26 +65,6 @@ AudioTools& loadModule() {
 
 }  // namespace
 
-std::int64_t hundredthsOf(ExactTime time) {
-    // floor((ticks * 100 + perSecond / 2) / perSecond) in 128 bits, so that neither the
-    // product nor a negative time rounds the wrong way: 1/200 s is 1, -1/200 s is 0.
-    __extension__ typedef __int128 Wide;
-    Wide ticks = time.ticks;
-    Wide perSecond = time.perSecond;
-    if (perSecond == 0)
-        return 0;
-    if (perSecond < 0) {
-        ticks = -ticks;
-        perSecond = -perSecond;
-    }
-    const Wide scaled = ticks * 200 + perSecond;
-    const Wide divisor = perSecond * 2;
-    Wide quotient = scaled / divisor;
-    if (scaled % divisor != 0 && scaled < 0)
-        --quotient;
-    return static_cast<std::int64_t>(quotient);
-}
-
 AudioTools& audioTools() {
     static std::mutex mutex;
     static AudioTools* tools = nullptr;

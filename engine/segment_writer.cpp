@@ -9,41 +9,22 @@
 #include "engine/line_stream.h"
 #include "engine/piece_writer.h"
 #include "engine/text_file.h"
+#include "engine/time_text.h"
 
 namespace tesmoro {
 
 namespace {
 
 constexpr std::int32_t kLastFileNumber = std::numeric_limits<std::int16_t>::max();
-constexpr std::int64_t kMinute = 6000;  // hundredths
-
-// Two digits at least: 5 gives "05", 12 gives "12", -1 gives "0-1".
-void appendPadded(std::string& line, std::int64_t value) {
-    if (value < 10)
-        line += '0';
-    line += std::to_string(value);
-}
-
-// "[" mm ":" ss "." xx "]", each part padded on its own as the parts come.
-std::string tagText(std::int64_t minutes, std::int64_t seconds, std::int64_t centis) {
-    std::string tag;
-    tag.reserve(16);
-    tag += '[';
-    appendPadded(tag, minutes);
-    tag += ':';
-    appendPadded(tag, seconds);
-    tag += '.';
-    appendPadded(tag, centis);
-    tag += ']';
-    return tag;
-}
+constexpr std::int64_t kMinute = kHundredthsPerMinute;
 
 // A distance in hundredths as a tag; a distance below 0 (an entry that the table's
 // order put after a later one) is the piece's very start.
 std::string tagOfDistance(std::int64_t hundredths) {
     if (hundredths < 0)
         hundredths = 0;
-    return tagText(hundredths / kMinute, hundredths % kMinute / 100, hundredths % 100);
+    const TimeParts parts = timeParts(hundredths);
+    return tagText(parts.minutes, parts.seconds, parts.hundredths);
 }
 
 // The tag of the carried line, and of an entry that makes the carried line needless.

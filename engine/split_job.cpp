@@ -35,12 +35,6 @@ std::vector<std::int64_t> cutsAfterTheFirst(const std::vector<ExactTime>& starts
     return cuts;
 }
 
-// "-00:01.50" for a time before the recording's start, which pieces' own time stamps
-// can give.
-std::string signedTimeText(std::int64_t hundredths) {
-    return hundredths < 0 ? "-" + cutTimeText(-hundredths) : cutTimeText(hundredths);
-}
-
 // Where each piece after the first starts, in hundredths: one LRC piece per audio piece.
 // `starts` gets every piece's start for the verbose listing. Pieces go in playing order,
 // so one that plays from before the piece given ahead of it (p10.mp3 put before p2.mp3
