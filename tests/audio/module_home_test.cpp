@@ -51,18 +51,17 @@ TEST(ModuleHome, TheBuiltSplitProgramLoadsTheModule) {
     fs::create_directory(temp / "capture");
     testing::writeWav(temp / "tone.wav", testing::burstPlan(2.0));
     testing::writeFile(temp / "song.lrc", "[00:01.00]a\r\n");
-    const ProcessResult result = testing::runProgram(
-        {TESMORO_SPLIT_AS_BUILT,
-         {"-o", temp.folderText(), "--chapters", "tone.wav", "song.lrc"},
-         temp.path(),
-         temp / "capture",
-         std::nullopt,
-         {},
-         kTraceLoading});
+    const ProcessResult result =
+        testing::runProgram({TESMORO_SPLIT_AS_BUILT,
+                             {"-o", temp.folderText(), "--chapters", "tone.wav", "song.lrc"},
+                             temp.path(),
+                             temp / "capture",
+                             std::nullopt,
+                             {},
+                             kTraceLoading});
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_TRUE(opened(result, fs::canonical(TESMORO_AUDIO_MODULE))) << result.err;
-    EXPECT_EQ(result.err.find(std::string("needs the package ") + kAudioPackage),
-              std::string::npos)
+    EXPECT_EQ(result.err.find(std::string("needs the package ") + kAudioPackage), std::string::npos)
         << result.err;
 }
 
@@ -81,9 +80,8 @@ TEST(ModuleHome, AnInstallInAFolderOfItsOwnFindsItsModule) {
     fs::create_directories(module.parent_path());
     fs::copy_file(TESMORO_AUDIO_MODULE, module);
 
-    const ProcessResult result =
-        testing::runProgram({bin / "probe", {}, bin, temp / "capture", std::nullopt, {},
-                             kTraceLoading});
+    const ProcessResult result = testing::runProgram(
+        {bin / "probe", {}, bin, temp / "capture", std::nullopt, {}, kTraceLoading});
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.out, "loaded\n");
     EXPECT_TRUE(opened(result, module)) << result.err;
