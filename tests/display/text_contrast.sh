@@ -25,7 +25,7 @@ theme=$2
 scale=$3
 pictures=${4:-}
 here=$(cd "$(dirname "$0")" && pwd)
-# shellcheck source=waits.sh
+# shellcheck source=tests/display/waits.sh
 source "$here/waits.sh"
 
 export QT_QPA_PLATFORM=xcb

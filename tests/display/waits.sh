@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # How the display scripts wait, sourced by each. Every wait polls its condition (a
 # window, a file, a process, what AT-SPI shows) until a deadline and goes on as soon
 # as the condition holds; none is a pause that assumes a speed.

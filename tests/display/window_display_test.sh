@@ -37,7 +37,7 @@ home_url=$2
 support_mail=$3
 with_audio=${4:-}
 here=$(cd "$(dirname "$0")" && pwd)
-# shellcheck source=waits.sh
+# shellcheck source=tests/display/waits.sh
 source "$here/waits.sh"
 
 export QT_QPA_PLATFORM=xcb
