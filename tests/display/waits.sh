@@ -25,14 +25,14 @@ wait_until() {
 }
 
 # act_until ACTION CHECK: does ACTION (a command, in one word), then polls CHECK; when
-# CHECK has not held within a tenth of $limit, does ACTION again, until $limit. For
+# CHECK has not held within a third of $limit, does ACTION again, until $limit. For
 # input that a busy X server or program may lose, such as keys typed into a window
 # before it takes them, and that does no harm when done twice.
 act_until() {
     local action=$1 check=$2 deadline=$((SECONDS + limit)) retry
     while :; do
         "$action"
-        retry=$((SECONDS + (limit + 9) / 10))
+        retry=$((SECONDS + (limit + 2) / 3))
         until "$check"; do
             [ "$SECONDS" -lt "$deadline" ] || return 1
             [ "$SECONDS" -lt "$retry" ] || continue 2
