@@ -35,7 +35,10 @@ act_until() {
         retry=$((SECONDS + (limit + 2) / 3))
         until "$check"; do
             [ "$SECONDS" -lt "$deadline" ] || return 1
-            [ "$SECONDS" -lt "$retry" ] || continue 2
+            if [ "$SECONDS" -ge "$retry" ]; then
+                echo "   $check has not held: $action again" >&2
+                continue 2
+            fi
             sleep 0.1
         done
         return 0
