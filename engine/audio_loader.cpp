@@ -18,14 +18,20 @@ namespace fs = std::filesystem;
 
 using EntryPoint = AudioTools* (*)();
 
-// Beside the running program first (a build folder, or a program unpacked anywhere),
-// then the install's own library folder.
+// Beside the running program first (a program unpacked anywhere with its module), then
+// the install's library folder named from the program's folder ("../lib/tesmoro"), which
+// finds the module of an install moved elsewhere and of a build folder, laid out alike;
+// last that folder where the install was meant to go, for a program copied elsewhere.
 std::vector<fs::path> moduleCandidates() {
     std::vector<fs::path> candidates;
     std::error_code error;
     const fs::path program = fs::read_symlink("/proc/self/exe", error);
-    if (!error)
-        candidates.push_back(program.parent_path() / kAudioModuleFile);
+    if (!error) {
+        const fs::path folder = program.parent_path();
+        candidates.push_back(folder / kAudioModuleFile);
+        candidates.push_back(
+            (folder / TESMORO_AUDIO_MODULE_FROM_PROGRAMS / kAudioModuleFile).lexically_normal());
+    }
     candidates.push_back(fs::path(TESMORO_AUDIO_MODULE_DIR) / kAudioModuleFile);
     return candidates;
 }
