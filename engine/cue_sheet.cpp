@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/input_file.h"
+#include "engine/time_text.h"
 
 namespace tesmoro {
 
@@ -109,7 +110,7 @@ CueSheetReading readCueSheetText(std::string_view content) {
                 return refuse("INDEX time '" + std::string(time) + "' does not read as mm:ss:ff",
                               number);
             // Frames of 1/75 s to hundredths, half up: 1 frame is 1.33, 2 frames 2.67.
-            const std::int64_t hundredths = (frame * 8 + 3) / 6;
+            const std::int64_t hundredths = hundredthsOf({frame, 75});
             // Each track starts after the one before, and a cut after the recording's
             // start: track 2 at 00:00:00 gives no piece 1.
             if (tracks > 1 && hundredths <= std::max<std::int64_t>(lastStart, 0)) {
