@@ -63,6 +63,9 @@ void FailureDetailTest::wordsEachFailure_data() {
         << "无法写入“/歌词/out/晚风1.lrc”：该名称是特殊文件";
     QTest::newRow("output is the input") << FailureKind::OutputIsInput << in << 0 << 0 << none << ""
                                          << "无法创建“/歌词/晚风.lrc”：它就是输入文件";
+    QTest::newRow("written before in this run")
+        << FailureKind::OutputWrittenBefore << out << 0 << 0 << none << ""
+        << "无法创建“/歌词/out/晚风1.lrc”：本次分割已经写入过该文件";
     QTest::newRow("lone bracket") << FailureKind::LoneBracket << in << 3 << 0 << none << ""
                                   << "“/歌词/晚风.lrc”第 3 行：该行只有一个“[”";
     QTest::newRow("no text start") << FailureKind::NoTextStart << in << 1 << 0 << none << ""
