@@ -46,11 +46,16 @@ std::string signedTimeText(std::int64_t hundredths) {
 // by a shell's sorting, shown by its time stamps) fails the job; an empty piece starts
 // where the next does and keeps its LRC piece, empty too.
 std::vector<std::int64_t> cutsAtPieces(const std::vector<std::string>& paths,
-                                       std::vector<AudioStart>& starts) {
-    std::vector<std::filesystem::path> pieces;
-    for (const auto& path : paths)
-        pieces.push_back(pathFromUtf8(path));
-    const std::vector<PieceOrigin> origins = audioTools().pieceOrigins(pieces);
+                                       std::vector<AudioStart>& starts, JobHost& host) {
+    // Every piece is opened, and found to be a regular file, before any is read.
+    std::vector<std::unique_ptr<InputFile>> files;
+    std::vector<OpenedFile> pieces;
+    for (const auto& path : paths) {
+        files.push_back(std::make_unique<InputFile>(pathFromUtf8(path), path));
+        pieces.push_back({files.back()->descriptor(), pathFromUtf8(path)});
+    }
+    const std::vector<PieceOrigin> origins =
+        audioTools().pieceOrigins(pieces, [&host](double done) { return host.progress(done); });
     std::vector<std::int64_t> cuts;
     for (std::size_t k = 0; k < origins.size() && k < paths.size(); ++k) {
         const std::int64_t start = hundredthsOf(origins[k].origin);
@@ -71,7 +76,7 @@ std::vector<std::int64_t> cutsAtPieces(const std::vector<std::string>& paths,
 // The request's cut source as a plan in hundredths. A source read from a file that does
 // not give one fails the job with the file's path and why.
 CutPlan planOf(const SplitRequest& request, const SegmentLength& length,
-               std::vector<AudioStart>& audioStarts) {
+               std::vector<AudioStart>& audioStarts, JobHost& host) {
     switch (request.cutSource) {
         case CutSource::Length:
             break;
@@ -88,10 +93,12 @@ CutPlan planOf(const SplitRequest& request, const SegmentLength& length,
             return CutPlan::atTimes(std::move(sheet.cuts));
         }
         case CutSource::AudioPieces:
-            return CutPlan::atTimes(cutsAtPieces(request.audioPieces, audioStarts));
+            return CutPlan::atTimes(cutsAtPieces(request.audioPieces, audioStarts, host));
         case CutSource::Chapters: {
+            const InputFile file(pathFromUtf8(request.chaptersFile), request.chaptersFile);
             const std::vector<ExactTime> starts =
-                audioTools().chapterStarts(pathFromUtf8(request.chaptersFile));
+                audioTools().chapterStarts({file.descriptor(), pathFromUtf8(request.chaptersFile)},
+                                           [&host](double done) { return host.progress(done); });
             if (starts.size() < 2) {
                 throw JobFailure({.kind = FailureKind::BadCutSource,
                                   .path = request.chaptersFile,
@@ -121,8 +128,9 @@ std::vector<std::int64_t> risingCuts(std::vector<std::int64_t> cuts) {
 CutPlan cutRecording(const SplitRequest& request, const CutPlan& plan,
                      const std::vector<std::filesystem::path>& protectedFiles, JobHost& host,
                      std::vector<std::filesystem::path>& written) {
+    const InputFile recording(pathFromUtf8(request.audioInput), request.audioInput);
     AudioCutRequest cut;
-    cut.input = pathFromUtf8(request.audioInput);
+    cut.input = {recording.descriptor(), pathFromUtf8(request.audioInput)};
     cut.outputStem = request.settings.outputFolder + request.settings.namePrefix;
     if (plan.isFixed())
         cut.fixedLength = plan.length();
@@ -218,7 +226,7 @@ void SplitJob::split(const SplitRequest& request, const SegmentLength& length, J
     InputText inputText(inputFile, settings.inputPath);
     // The plan is read before the scratch files are made: a recording that cannot be
     // read, or an audio module that is not installed, leaves nothing behind.
-    CutPlan plan = planOf(request, length, report.audioStarts);
+    CutPlan plan = planOf(request, length, report.audioStarts, m_host);
     ScratchFiles scratch(m_host.scratchDirectory(), input);
 
     // A UTF-16 input reaches the reader as UTF-8, and its records are kept so.
