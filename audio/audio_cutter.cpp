@@ -48,13 +48,41 @@ bool isOneOf(std::string_view name, std::initializer_list<std::string_view> name
 
 // ---------------------------------------------------------------- where playing starts
 
+// Reading that no one asks to stop: short pieces just written.
+const ProgressCallback kNoProgress;
+
+// A piece this module has just written, opened again to read it back: never through a
+// link, and only when it is a regular file.
+class WrittenFile {
+public:
+    explicit WrittenFile(const fs::path& path) : m_file{-1, path} {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            fail(FailureKind::ReadAudio, path, std::generic_category().message(errno));
+        struct stat status {};
+        if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+            ::close(fd);
+            fail(FailureKind::ReadAudio, path, "not a regular file");
+        }
+        m_file.fd = fd;
+    }
+    ~WrittenFile() { ::close(m_file.fd); }
+    WrittenFile(const WrittenFile&) = delete;
+    WrittenFile& operator=(const WrittenFile&) = delete;
+
+    const OpenedFile& file() const { return m_file; }
+
+private:
+    OpenedFile m_file;
+};
+
 // How far past its first packet's time a file starts playing when FFmpeg decodes it
 // alone: the encoder delay its headers declare (an MP3's LAME tag, an MP4's edit list,
 // Opus's pre-skip), a first packet that gives no sound (Vorbis), a first frame the
 // decoder cannot use. Zero when FFmpeg has no decoder for it: it plays from its first
 // packet then.
-ExactTime decoderSkip(const fs::path& file) {
-    const InputFile input(file);
+ExactTime decoderSkip(const OpenedFile& file) {
+    const InputFile input(file, kNoProgress);
     const int index = input.onlyAudioStream();
     const AVStream* stream = input->streams[index];
     std::optional<Decoder> decoder;
@@ -72,9 +100,9 @@ ExactTime decoderSkip(const fs::path& file) {
     // hundreds is taken to play from its first packet.
     for (int fed = 0; fed < 500;) {
         packet.unref();
-        const int read = av_read_frame(input.get(), packet.get());
+        const int read = input.readFrame(packet.get());
         if (read != AVERROR_EOF)
-            check(read, FailureKind::ReadAudio, file);
+            check(read, FailureKind::ReadAudio, file.path);
         if (read >= 0 && packet->stream_index != index)
             continue;
         if (read >= 0 && firstPacket == AV_NOPTS_VALUE)
@@ -103,7 +131,8 @@ ExactTime decoderSkip(const fs::path& file) {
 // is taken to skip what the recording's start skips.
 ExactTime pieceSkip(const fs::path& piece, ExactTime otherwise) {
     try {
-        return decoderSkip(piece);
+        const WrittenFile written(piece);
+        return decoderSkip(written.file());
     } catch (const JobFailure& failure) {
         if (failure.facts().kind == FailureKind::OutOfMemory)
             throw;
@@ -240,8 +269,10 @@ struct PieceForm {
 // and its cover pictures.
 class Source {
 public:
-    /// Opens `path`; `form` is the recording's when this is a piece read back.
-    Source(const fs::path& path, const PieceForm* form) : m_input(path) {
+    /// Opens `file`; `form` is the recording's when this is a piece read back.
+    /// The cut reports the share of the recording read, and hears a stop there.
+    Source(const OpenedFile& file, const PieceForm* form) : m_input(file, kNoProgress) {
+        const fs::path& path = file.path;
         // The pictures also come as the first packets read; they are written from the
         // streams instead.
         m_audio = m_input.onlyAudioStream();
@@ -482,7 +513,8 @@ private:
 // ---------------------------------------------------------------- names
 
 fs::path pieceName(const AudioCutRequest& request, std::size_t n) {
-    return fs::path(request.outputStem + std::to_string(n) + request.input.extension().string());
+    return fs::path(request.outputStem + std::to_string(n) +
+                    request.input.path.extension().string());
 }
 
 SpecialKind specialKindAt(const fs::path& path) {
@@ -519,7 +551,7 @@ void checkPieceName(const fs::path& name, const std::vector<fs::path>& protected
 void checkProtectedNames(const AudioCutRequest& request,
                          const std::vector<fs::path>& protectedFiles, std::size_t reach) {
     const std::string stem = fs::path(request.outputStem).filename().string();
-    const std::string extension = request.input.extension().string();
+    const std::string extension = request.input.path.extension().string();
     for (const fs::path& file : protectedFiles) {
         const std::string name = file.filename().string();
         if (name.size() <= stem.size() + extension.size() || !name.starts_with(stem) ||
@@ -607,7 +639,7 @@ public:
           m_recordingSkip(decoderSkip(request.input)) {
         m_source.form().lameHeader = m_recordingSkip.ticks > 0;
         m_protected = request.neverOverwrite;
-        m_protected.push_back(request.input);
+        m_protected.push_back(request.input.path);
         const AVCodecParameters* codec = m_stream->codecpar;
         if (isPcm(codec->codec_id) && codec->block_align > 0 && codec->sample_rate > 0)
             m_pcmBlock = codec->block_align;
@@ -630,10 +662,10 @@ public:
         Packet packet;
         for (;;) {
             packet.unref();
-            const int read = av_read_frame(m_source.input().get(), packet.get());
+            const int read = m_source.input().readFrame(packet.get());
             if (read == AVERROR_EOF)
                 break;
-            check(read, FailureKind::ReadAudio, m_request.input);
+            check(read, FailureKind::ReadAudio, m_request.input.path);
             if (packet->stream_index != m_source.audioIndex())
                 continue;
             // The packet's place in the file, before writing it moves the packet on.
@@ -645,7 +677,7 @@ public:
         // encoder's padding at the end) stays with the piece before.
         writeHeldBack();
         if (!m_piece)
-            fail(FailureKind::ReadAudio, m_request.input, "no audio packets");
+            fail(FailureKind::ReadAudio, m_request.input.path, "no audio packets");
         closePiece();
         if (m_written.size() != m_expectedTotal)
             renumberTracks();
@@ -698,7 +730,7 @@ private:
         // The next piece begins only once it has sound past what its decoder skips:
         // until then its packets wait, and the piece before stays open for them.
         Packet held;
-        check(av_packet_ref(held.get(), &packet), FailureKind::ReadAudio, m_request.input);
+        check(av_packet_ref(held.get(), &packet), FailureKind::ReadAudio, m_request.input.path);
         m_held.push_back(std::move(held));
         m_heldSound += soundingTicks(packet);
         if (m_heldSound > m_skipTicks) {
@@ -749,7 +781,8 @@ private:
             const std::int64_t before = cutSample - firstSample;
             if (before > 0) {
                 Packet head;
-                check(av_packet_ref(head.get(), &packet), FailureKind::ReadAudio, m_request.input);
+                check(av_packet_ref(head.get(), &packet), FailureKind::ReadAudio,
+                      m_request.input.path);
                 head->size = static_cast<int>(before * m_pcmBlock);
                 head->duration = av_rescale_q(before, sampleBase, base);
                 m_piece->write(*head.get(), m_pieceStart, base);
@@ -798,13 +831,14 @@ private:
         const std::size_t total = m_written.size();
         for (std::size_t i = 0; i < total; ++i) {
             WrittenPiece& written = m_written[i];
-            const Source piece(written.path, &m_source.form());
+            const WrittenFile file(written.path);
+            const Source piece(file.file(), &m_source.form());
             PieceWriter copy(piece, written.path, trackText(i + 1, total));
             const AVRational base = piece.audio()->time_base;
             Packet packet;
             for (;;) {
                 packet.unref();
-                const int read = av_read_frame(piece.input().get(), packet.get());
+                const int read = piece.input().readFrame(packet.get());
                 if (read == AVERROR_EOF)
                     break;
                 check(read, FailureKind::WriteAudio, written.path);
@@ -857,19 +891,10 @@ private:
     std::vector<WrittenPiece> m_written;
 };
 
-void checkRegularFile(const fs::path& input) {
-    struct stat status {};
-    if (::stat(input.c_str(), &status) != 0)
-        fail(FailureKind::ReadAudio, input, std::generic_category().message(errno));
-    if (!S_ISREG(status.st_mode))
-        throw JobFailure({.kind = FailureKind::InputNotAFile, .path = input.string()});
-}
-
 }  // namespace
 
 std::vector<AudioPiece> cutRecording(const AudioCutRequest& request,
                                      const ProgressCallback& progress) {
-    checkRegularFile(request.input);
     RecordingCutter cutter(request, progress);
     return cutter.run();
 }
