@@ -14,7 +14,7 @@ std::vector<ExactTime> readChapterStarts(const OpenedFile& file, const ProgressC
     starts.reserve(input->nb_chapters);
     for (unsigned int i = 0; i < input->nb_chapters; ++i) {
         const AVChapter* chapter = input->chapters[i];
-        starts.push_back(exactTime(chapter->start, chapter->time_base));
+        starts.push_back(withinHundredths(exactTime(chapter->start, chapter->time_base)));
     }
     // ID3 chapter frames, for one, may come in any order.
     std::stable_sort(starts.begin(), starts.end(), earlier);

@@ -376,6 +376,10 @@ std::vector<PieceOrigin> readPieceOrigins(const std::vector<OpenedFile>& pieces,
         origins[k].origin = next.value_or(ExactTime{});
         origins[k].reading = JoinReading::NoAudio;
     }
+    for (std::size_t k = 0; k < pieces.size(); ++k) {
+        reading = pieces[k].path;
+        withinHundredths(origins[k].origin);
+    }
     return origins;
 }
 

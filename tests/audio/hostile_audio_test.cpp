@@ -65,19 +65,23 @@ std::string quoted(const fs::path& path) {
     return "'" + path.string() + "'";
 }
 
-// A chapter whose start in seconds leaves 64 bits (3 s a tick, 2^63 - 2 ticks).
+// A chapter whose start leaves 64 bits: in ticks of 3 s, or in the hundredths the
+// cuts are counted in.
 TEST_F(HostileAudio, FailsOnAChapterTimeBeyond64Bits) {
-    const fs::path chapters = work() / "chapters.txt";
-    testing::writeFile(chapters,
-                       ";FFMETADATA1\n"
-                       "[CHAPTER]\nTIMEBASE=1/1\nSTART=0\nEND=5\n"
-                       "[CHAPTER]\nTIMEBASE=3/1\nSTART=9223372036854775806\n"
-                       "END=9223372036854775807\n");
     const fs::path whole = recording("whole.mp3");
-    expectRefused({"--chapters", chapters.string()},
-                  "cannot read " + quoted(chapters) + ": a time beyond 64 bits");
-    expectRefused({"--chapters", chapters.string(), "--audio", whole.string()},
-                  "cannot read " + quoted(chapters) + ": a time beyond 64 bits");
+    for (const char* timeBase : {"3/1", "1/1"}) {
+        SCOPED_TRACE(timeBase);
+        const fs::path chapters = work() / "chapters.txt";
+        testing::writeFile(chapters, std::string(";FFMETADATA1\n"
+                                                 "[CHAPTER]\nTIMEBASE=1/1\nSTART=0\nEND=5\n"
+                                                 "[CHAPTER]\nTIMEBASE=") +
+                                         timeBase +
+                                         "\nSTART=9223372036854775806\n"
+                                         "END=9223372036854775807\n");
+        const std::string detail = "cannot read " + quoted(chapters) + ": a time beyond 64 bits";
+        expectRefused({"--chapters", chapters.string()}, detail);
+        expectRefused({"--chapters", chapters.string(), "--audio", whole.string()}, detail);
+    }
 }
 
 // A FIFO would hold FFmpeg's open for ever, and /dev/zero feed its probing without end:
@@ -111,9 +115,7 @@ TEST_F(HostileAudio, RefusesAFifoOrADeviceAtOnce) {
 TEST_F(HostileAudio, FailsOnAFileOfZerosAsPieceChaptersOrRecording) {
     const fs::path good = recording("good.mp3");
     const fs::path sparse = work() / "sparse.mp3";
-    {
-        std::ofstream file(sparse, std::ios::binary);
-    }
+    { std::ofstream file(sparse, std::ios::binary); }
     fs::resize_file(sparse, 300ull * 1024 * 1024);
     const fs::path written = work() / "zeros.mp3";
     {
