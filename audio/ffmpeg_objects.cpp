@@ -135,16 +135,22 @@ int refuseOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**
     return AVERROR(EPERM);
 }
 
-// The size of the ID3v2 tags that start the file at `fd`, one after another, each with
-// its footer; 0 when it starts with none. A cover picture can make them large.
+}  // namespace
+
 std::int64_t leadingTagsSize(int fd) {
     constexpr std::size_t kHeader = 10;
     std::int64_t start = 0;
-    for (;;) {
+    // Past kMostTagBytes the count no longer matters: a file of a million empty tags
+    // is not read header by header.
+    while (start <= kMostTagBytes) {
         std::array<std::uint8_t, kHeader> header{};
-        if (::pread(fd, header.data(), kHeader, start) != static_cast<ssize_t>(kHeader) ||
-            header[0] != 'I' || header[1] != 'D' || header[2] != '3') {
-            return start;
+        ssize_t got = 0;
+        do {
+            got = ::pread(fd, header.data(), kHeader, start);
+        } while (got < 0 && errno == EINTR);
+        if (got != static_cast<ssize_t>(kHeader) || header[0] != 'I' || header[1] != 'D' ||
+            header[2] != '3') {
+            break;
         }
         std::int64_t size = 0;
         for (std::size_t i = 6; i < kHeader; ++i)
@@ -153,15 +159,14 @@ std::int64_t leadingTagsSize(int fd) {
         start += static_cast<std::int64_t>(kHeader) + size +
                  (footer ? static_cast<std::int64_t>(kHeader) : 0);
     }
+    return start;
 }
-
-}  // namespace
 
 InputFile::InputFile(const OpenedFile& file, const ProgressCallback& progress)
     : m_path(file.path), m_reader(std::make_unique<Reader>()) {
     m_reader->fd = file.fd;
     m_reader->progress = &progress;
-    m_reader->allowance = leadingTagsSize(file.fd) + kOpeningAllowance;
+    m_reader->allowance = std::min(leadingTagsSize(file.fd), kMostTagBytes) + kOpeningAllowance;
     constexpr int kBufferSize = 32 * 1024;
     auto* buffer = static_cast<std::uint8_t*>(allocated(av_malloc(kBufferSize)));
     m_io.reset(avio_alloc_context(buffer, kBufferSize, 0, m_reader.get(), &Reader::read, nullptr,

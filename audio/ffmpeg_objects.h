@@ -58,8 +58,15 @@ inline constexpr const char* kReadFormats =
     "mp3,mov,mp4,m4a,ogg,matroska,webm,flac,wav,aac,ffmetadata";
 
 /// The bytes an open may read past a file's leading ID3v2 tags before it shows its
-/// streams: FFmpeg's MP3 probing alone would read a file of zeros to its end.
+/// streams: FFmpeg's MP3 probing alone would read a file of zeros to its end. The tags
+/// count up to kMostTagBytes, which no cover comes near: a tag header claiming 256 MB
+/// before zeros is no licence to read them all.
 inline constexpr std::int64_t kOpeningAllowance = 8 * 1024 * 1024;
+inline constexpr std::int64_t kMostTagBytes = 64 * 1024 * 1024;
+
+/// The size of the ID3v2 tags that start the file at `fd`, one after another, each with
+/// its footer; 0 when it starts with none. Once past kMostTagBytes, some size beyond it.
+std::int64_t leadingTagsSize(int fd);
 
 /// How long reading goes between asking the progress callback whether to go on.
 inline constexpr std::int64_t kAskEveryMs = 50;

@@ -104,7 +104,6 @@ std::size_t layer3FrameSize(const std::uint8_t* bytes) {
 // open a file of tags, a header frame (Xing, Info) and at most one frame of sound, as
 // some splitters leave at the end. Such a file plays nothing: an empty piece.
 bool tooShortForTheMp3Reader(const OpenedFile& file) {
-    constexpr std::size_t kId3Header = 10;
     constexpr std::size_t kMostRead = 16 * 1024;  // two frames fit many times over
     const auto readAt = [&](void* into, std::size_t size, std::uintmax_t offset) {
         ssize_t got = 0;
@@ -113,17 +112,8 @@ bool tooShortForTheMp3Reader(const OpenedFile& file) {
         } while (got < 0 && errno == EINTR);
         return got == static_cast<ssize_t>(size);
     };
-    std::array<std::uint8_t, kId3Header> id3{};
-    std::uintmax_t start = 0;
     // ID3v2 tags first, each skipped by the length it states (a cover can be large).
-    while (readAt(id3.data(), kId3Header, start) && id3[0] == 'I' && id3[1] == 'D' &&
-           id3[2] == '3') {
-        std::uintmax_t size = 0;
-        for (std::size_t i = 6; i < kId3Header; ++i)
-            size = (size << 7) | (id3[i] & 0x7Fu);
-        const bool footer = (id3[5] & 0x10) != 0;
-        start += kId3Header + size + (footer ? kId3Header : 0);
-    }
+    const auto start = static_cast<std::uintmax_t>(leadingTagsSize(file.fd));
     struct stat status {};
     if (::fstat(file.fd, &status) != 0)
         return false;

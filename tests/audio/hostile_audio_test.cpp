@@ -111,7 +111,7 @@ TEST_F(HostileAudio, RefusesAFifoOrADeviceAtOnce) {
 }
 
 // FFmpeg's MP3 probing reads a file of zeros to its end, holding what it read: the
-// opening stops at a few megabytes past the tags.
+// opening stops a few megabytes past the tags, which count only so far.
 TEST_F(HostileAudio, FailsOnAFileOfZerosAsPieceChaptersOrRecording) {
     const fs::path good = recording("good.mp3");
     const fs::path sparse = work() / "sparse.mp3";
@@ -124,7 +124,11 @@ TEST_F(HostileAudio, FailsOnAFileOfZerosAsPieceChaptersOrRecording) {
         for (int i = 0; i < 24; ++i)
             file << block;
     }
-    for (const fs::path& file : {sparse, written}) {
+    // An ID3v2 tag header that claims 256 MB, before zeros.
+    const fs::path tagged = work() / "tagged.mp3";
+    testing::writeFile(tagged, std::string("ID3\x04\0\0\x7f\x7f\x7f\x7f", 10));
+    fs::resize_file(tagged, 300ull * 1024 * 1024);
+    for (const fs::path& file : {sparse, written, tagged}) {
         const std::string detail = "cannot read " + quoted(file) + ": no audio found";
         SCOPED_TRACE(file.filename().string());
         {
