@@ -47,7 +47,9 @@ std::string signedTimeText(std::int64_t hundredths) {
 // where the next does and keeps its LRC piece, empty too.
 std::vector<std::int64_t> cutsAtPieces(const std::vector<std::string>& paths,
                                        std::vector<AudioStart>& starts, JobHost& host) {
-    // Every piece is opened, and found to be a regular file, before any is read.
+    // The module first: without it the files do not matter. Then every piece is
+    // opened, and found to be a regular file, before any is read.
+    AudioTools& tools = audioTools();
     std::vector<std::unique_ptr<InputFile>> files;
     std::vector<OpenedFile> pieces;
     for (const auto& path : paths) {
@@ -55,7 +57,7 @@ std::vector<std::int64_t> cutsAtPieces(const std::vector<std::string>& paths,
         pieces.push_back({files.back()->descriptor(), pathFromUtf8(path)});
     }
     const std::vector<PieceOrigin> origins =
-        audioTools().pieceOrigins(pieces, [&host](double done) { return host.progress(done); });
+        tools.pieceOrigins(pieces, [&host](double done) { return host.progress(done); });
     std::vector<std::int64_t> cuts;
     for (std::size_t k = 0; k < origins.size() && k < paths.size(); ++k) {
         const std::int64_t start = hundredthsOf(origins[k].origin);
@@ -95,10 +97,11 @@ CutPlan planOf(const SplitRequest& request, const SegmentLength& length,
         case CutSource::AudioPieces:
             return CutPlan::atTimes(cutsAtPieces(request.audioPieces, audioStarts, host));
         case CutSource::Chapters: {
+            AudioTools& tools = audioTools();
             const InputFile file(pathFromUtf8(request.chaptersFile), request.chaptersFile);
             const std::vector<ExactTime> starts =
-                audioTools().chapterStarts({file.descriptor(), pathFromUtf8(request.chaptersFile)},
-                                           [&host](double done) { return host.progress(done); });
+                tools.chapterStarts({file.descriptor(), pathFromUtf8(request.chaptersFile)},
+                                    [&host](double done) { return host.progress(done); });
             if (starts.size() < 2) {
                 throw JobFailure({.kind = FailureKind::BadCutSource,
                                   .path = request.chaptersFile,
@@ -128,6 +131,7 @@ std::vector<std::int64_t> risingCuts(std::vector<std::int64_t> cuts) {
 CutPlan cutRecording(const SplitRequest& request, const CutPlan& plan,
                      const std::vector<std::filesystem::path>& protectedFiles, JobHost& host,
                      std::vector<std::filesystem::path>& written) {
+    AudioTools& tools = audioTools();
     const InputFile recording(pathFromUtf8(request.audioInput), request.audioInput);
     AudioCutRequest cut;
     cut.input = {recording.descriptor(), pathFromUtf8(request.audioInput)};
@@ -139,7 +143,7 @@ CutPlan cutRecording(const SplitRequest& request, const CutPlan& plan,
     cut.neverOverwrite = protectedFiles;
     std::vector<ExactTime> starts;
     for (const AudioPiece& piece :
-         audioTools().cutAudio(cut, [&host](double done) { return host.progress(done); })) {
+         tools.cutAudio(cut, [&host](double done) { return host.progress(done); })) {
         written.push_back(piece.path);
         starts.push_back(piece.playsFrom);
     }
