@@ -1,6 +1,5 @@
 #include "audio/audio_cutter.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,7 +10,6 @@
 #include <cstring>
 #include <memory>
 #include <optional>
-#include <random>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -25,6 +23,7 @@ extern "C" {
 
 #include "audio/exact_time.h"
 #include "audio/ffmpeg_objects.h"
+#include "audio/piece_file.h"
 #include "engine/characters.h"
 #include "engine/job_failure.h"
 
@@ -50,31 +49,6 @@ bool isOneOf(std::string_view name, std::initializer_list<std::string_view> name
 
 // Reading that no one asks to stop: short pieces just written.
 const ProgressCallback kNoProgress;
-
-// A piece this module has just written, opened again to read it back: never through a
-// link, and only when it is a regular file.
-class WrittenFile {
-public:
-    explicit WrittenFile(const fs::path& path) : m_file{-1, path} {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
-            fail(FailureKind::ReadAudio, path, std::generic_category().message(errno));
-        struct stat status {};
-        if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-            ::close(fd);
-            fail(FailureKind::ReadAudio, path, "not a regular file");
-        }
-        m_file.fd = fd;
-    }
-    ~WrittenFile() { ::close(m_file.fd); }
-    WrittenFile(const WrittenFile&) = delete;
-    WrittenFile& operator=(const WrittenFile&) = delete;
-
-    const OpenedFile& file() const { return m_file; }
-
-private:
-    OpenedFile m_file;
-};
 
 // How far past its first packet's time a file starts playing when FFmpeg decodes it
 // alone: the encoder delay its headers declare (an MP3's LAME tag, an MP4's edit list,
@@ -129,10 +103,9 @@ ExactTime decoderSkip(const OpenedFile& file) {
 // What a piece just written skips. FFmpeg cannot read back every piece it can write (an
 // MP3 piece of a single frame, with no second frame to confirm the first): such a piece
 // is taken to skip what the recording's start skips.
-ExactTime pieceSkip(const fs::path& piece, ExactTime otherwise) {
+ExactTime pieceSkip(const OpenedFile& piece, ExactTime otherwise) {
     try {
-        const WrittenFile written(piece);
-        return decoderSkip(written.file());
+        return decoderSkip(piece);
     } catch (const JobFailure& failure) {
         if (failure.facts().kind == FailureKind::OutOfMemory)
             throw;
@@ -308,57 +281,17 @@ private:
 
 // ---------------------------------------------------------------- one piece
 
-// A file in the same folder as `final` that no one else uses, created empty with the
-// usual permissions (the umask applies, as to any file the program makes), and removed
-// again unless kept.
-class TemporaryFile {
-public:
-    explicit TemporaryFile(const fs::path& final) {
-        static std::mt19937_64 random(std::random_device{}());
-        int error = 0;
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            char suffix[24];
-            std::snprintf(suffix, sizeof suffix, ".%016llx",
-                          static_cast<unsigned long long>(random()));
-            m_path = final.parent_path() / ("." + final.filename().string() + suffix + ".part");
-            const int descriptor =
-                ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (descriptor >= 0) {
-                ::close(descriptor);
-                return;
-            }
-            error = errno;
-            if (error != EEXIST)
-                break;
-        }
-        fail(FailureKind::WriteAudio, final, std::generic_category().message(error));
-    }
-
-    ~TemporaryFile() {
-        if (!m_kept)
-            ::unlink(m_path.c_str());
-    }
-
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-    const fs::path& path() const { return m_path; }
-    void keep() { m_kept = true; }
-
-private:
-    fs::path m_path;
-    bool m_kept = false;
-};
-
-// Writes one piece under a temporary name beside its final one; only commit() puts it
-// in place. Destroyed uncommitted (a failure, a stop), it leaves nothing behind.
-// Failures name the piece by its final name: the temporary one means nothing to users.
+// Writes one piece through its own file's descriptor (audio/piece_file.h); only
+// commit() puts it under its final name. Destroyed uncommitted (a failure, a stop), it
+// leaves nothing behind. Failures name the piece by its final name.
 class PieceWriter {
 public:
-    PieceWriter(const Source& source, fs::path final, const std::string& track)
-        : m_final(std::move(final)), m_temporary(m_final) {
-        asPiece([&] { m_output.emplace(m_temporary.path(), source.form().muxer->name); });
-        AVFormatContext* context = m_output->get();
+    PieceWriter(const Source& source, OutputFolder& folder, fs::path final,
+                const std::string& track)
+        : m_final(std::move(final)),
+          m_file(folder, m_final),
+          m_output(m_file.descriptor(), m_final, source.form().muxer->name) {
+        AVFormatContext* context = m_output.get();
         const AVOutputFormat* muxer = source.form().muxer;
         m_mp3 = std::string_view(muxer->name) == "mp3";
 
@@ -379,7 +312,7 @@ public:
         if (isOgg(muxer) || av_dict_get(m_audio->metadata, "track", nullptr, 0) != nullptr)
             av_dict_set(&m_audio->metadata, "track", track.c_str(), 0);
 
-        asPiece([&] { m_output->open(); });
+        m_output.open();
         AVDictionary* options = nullptr;
         if (m_mp3 && !source.form().lameHeader)
             av_dict_set(&options, "write_xing", "0", 0);
@@ -405,40 +338,26 @@ public:
         ++m_packets;
         packet.stream_index = m_audio->index;
         packet.pos = -1;
-        check(av_write_frame(m_output->get(), &packet), FailureKind::WriteAudio, m_final);
+        check(av_write_frame(m_output.get(), &packet), FailureKind::WriteAudio, m_final);
         checkFile();
     }
 
-    /// Completes the file under its temporary name, which it gives.
-    const fs::path& finish() {
-        check(av_write_trailer(m_output->get()), FailureKind::WriteAudio, m_final);
+    /// Completes the file and gives it to read back: through its own descriptor, read
+    /// at offsets of its own, never by a name.
+    OpenedFile finish() {
+        check(av_write_trailer(m_output.get()), FailureKind::WriteAudio, m_final);
         checkFile();
-        asPiece([&] { m_output->close(); });
-        return m_temporary.path();
+        m_output.close();
+        m_file.sync();
+        return {m_file.descriptor(), m_final};
     }
 
     /// Puts the finished file under its final name, replacing what was there.
-    void commit() {
-        if (::rename(m_temporary.path().c_str(), m_final.c_str()) != 0)
-            fail(FailureKind::WriteAudio, m_final, std::generic_category().message(errno));
-        m_temporary.keep();
-    }
+    void commit() { m_file.publish(); }
 
 private:
-    template <typename Work>
-    void asPiece(Work&& work) {
-        try {
-            work();
-        } catch (const JobFailure& failure) {
-            FailureFacts facts = failure.facts();
-            if (facts.path == m_temporary.path().string())
-                facts.path = m_final.string();
-            throw JobFailure(std::move(facts));
-        }
-    }
-
     AVStream* addStream(const AVStream& from) {
-        AVStream* stream = allocated(avformat_new_stream(m_output->get(), nullptr));
+        AVStream* stream = allocated(avformat_new_stream(m_output.get(), nullptr));
         check(avcodec_parameters_copy(stream->codecpar, from.codecpar), FailureKind::WriteAudio,
               m_final);
         // The container picks its own tag for the codec.
@@ -452,7 +371,7 @@ private:
     // The picture as an attached file: its bytes, its name and its type, which the
     // muxer needs, as the recording's attachment had them.
     void addAttachment(const AVStream& picture) {
-        AVStream* stream = allocated(avformat_new_stream(m_output->get(), nullptr));
+        AVStream* stream = allocated(avformat_new_stream(m_output.get(), nullptr));
         AVCodecParameters& codec = *stream->codecpar;
         codec.codec_type = AVMEDIA_TYPE_ATTACHMENT;
         codec.codec_id = picture.codecpar->codec_id;
@@ -491,20 +410,20 @@ private:
         packet->pts = 0;
         packet->dts = 0;
         packet->pos = -1;
-        check(av_write_frame(m_output->get(), packet.get()), FailureKind::WriteAudio, m_final);
+        check(av_write_frame(m_output.get(), packet.get()), FailureKind::WriteAudio, m_final);
     }
 
     // A write the file refused (a full disk) shows in the file's error, not always in
     // the call's result.
     void checkFile() {
-        const AVIOContext* file = m_output->get()->pb;
+        const AVIOContext* file = m_output.get()->pb;
         if (file != nullptr && file->error < 0)
             check(file->error, FailureKind::WriteAudio, m_final);
     }
 
     fs::path m_final;
-    TemporaryFile m_temporary;
-    std::optional<OutputFile> m_output;
+    PieceFile m_file;
+    OutputFile m_output;
     AVStream* m_audio = nullptr;
     bool m_mp3 = false;
     std::size_t m_packets = 0;
@@ -592,14 +511,20 @@ public:
 
     void pass() { ++m_step; }
 
-    /// How many pieces a recording `duration` long (AV_TIME_BASE units) gives: the
-    /// count the tags carry, from the header's estimate, which may be off by a cut.
-    std::size_t piecesFor(std::int64_t duration) const {
+    /// How many pieces a recording `duration` long (AV_TIME_BASE units) gives, when
+    /// that does not hang on the last packets: none when a planned cut lies within a
+    /// second of the end, of the start or of another cut (there a piece of padding
+    /// alone, or of no sound, joins its neighbour), or the count passes `most`.
+    std::optional<std::size_t> piecesFor(std::int64_t duration, std::size_t most) const {
+        constexpr std::int64_t kMargin = 100;
+        const std::int64_t end = av_rescale_q(duration, AV_TIME_BASE_Q, kHundredths);
         std::size_t pieces = 1;
+        std::int64_t previous = 0;
         CutTimes walk = *this;
-        for (auto cut = walk.next(); cut && pieces < kMostPieces; cut = walk.next()) {
-            if (av_compare_ts(*cut, kHundredths, duration, AV_TIME_BASE_Q) >= 0)
-                break;
+        for (auto cut = walk.next(); cut && *cut < end + kMargin; cut = walk.next()) {
+            if (*cut - previous < kMargin || *cut > end - kMargin || pieces == most)
+                return std::nullopt;
+            previous = *cut;
             ++pieces;
             walk.pass();
         }
@@ -617,8 +542,6 @@ bool isPcm(AVCodecID codec) {
 }
 
 std::string trackText(std::size_t n, std::size_t total) {
-    if (total == 0)
-        return std::to_string(n);
     return std::to_string(n) + "/" + std::to_string(total);
 }
 
@@ -628,37 +551,130 @@ struct WrittenPiece {
     ExactTime skip;          // what its decoder skips from there
 };
 
+// The progress shown over the passes of a cut: each pass's share of the file read maps
+// into its own part of the whole, and the host is asked whether to go on at every
+// thousandth of a pass, even when the share shown cannot move (a pass run again).
+class Progress {
+public:
+    explicit Progress(const ProgressCallback& callback) : m_callback(callback) {}
+
+    /// The next pass shows from `from` to `to`.
+    void startPass(double from, double to) {
+        m_from = std::max(from, m_shown);
+        m_to = std::max(to, m_from);
+        m_asked = 0;
+    }
+
+    /// `fraction` of the pass is done; false when the host says stop.
+    bool at(double fraction) {
+        if (!m_callback || fraction < m_asked + 0.001)
+            return true;
+        m_asked = fraction;
+        m_shown = std::max(m_shown, m_from + (m_to - m_from) * std::min(fraction, 1.0));
+        return m_callback(m_shown);
+    }
+
+    bool done() {
+        m_shown = 1.0;
+        return !m_callback || m_callback(1.0);
+    }
+
+private:
+    const ProgressCallback& m_callback;
+    double m_from = 0;
+    double m_to = 1;
+    double m_asked = 0;
+    double m_shown = 0;
+};
+
+// The share of the progress given to counting the pieces, a pass that reads the
+// packets without writing, when the recording's header does not tell their number.
+constexpr double kCountingShare = 0.3;
+
+// The count a writing pass was given turned out wrong.
+struct WrongCount {
+    bool sawEverything = false;  // the pass read to the end, so `seen` is the count
+    std::size_t seen = 0;
+};
+
+// Walks the recording's packets along the plan. Counting, it only counts the pieces
+// the plan gives; writing, it writes them, numbered n/N, so that the total must be
+// known before the first piece: from the header's length where that is exact enough,
+// else from a counting pass.
 class RecordingCutter {
 public:
-    RecordingCutter(const AudioCutRequest& request, const ProgressCallback& progress)
+    /// Counts the pieces.
+    RecordingCutter(const AudioCutRequest& request, Progress& progress)
+        : RecordingCutter(request, progress, nullptr) {}
+
+    /// Writes the pieces into `folder`.
+    RecordingCutter(const AudioCutRequest& request, Progress& progress, OutputFolder& folder)
+        : RecordingCutter(request, progress, &folder) {
+        m_protected = request.neverOverwrite;
+        m_protected.push_back(request.input.path);
+    }
+
+    /// The number of pieces, when the recording's header tells its length exactly enough
+    /// (not a guess from its bit rate).
+    std::optional<std::size_t> statedCount() const {
+        const AVFormatContext* input = m_source.input().get();
+        std::int64_t duration = input->duration;
+        if (duration == AV_NOPTS_VALUE && m_stream->duration != AV_NOPTS_VALUE)
+            duration = av_rescale_q(m_stream->duration, m_stream->time_base, AV_TIME_BASE_Q);
+        if (duration == AV_NOPTS_VALUE || duration <= 0 ||
+            input->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE) {
+            return std::nullopt;
+        }
+        return m_plan.piecesFor(duration, kMostPieces);
+    }
+
+    /// Counting: the number of pieces.
+    std::size_t count() {
+        walk();
+        return m_begun;
+    }
+
+    /// Writing, with `total` as N: the pieces and where each starts playing. Throws
+    /// WrongCount when the recording gives another number of pieces.
+    std::vector<AudioPiece> run(std::size_t total) {
+        m_total = total;
+        checkProtectedNames(m_request, m_protected, total);
+        walk();
+        if (m_written.size() != m_total)
+            throw WrongCount{true, m_written.size()};
+        if (!m_progress.done())
+            stop();
+
+        std::vector<AudioPiece> pieces;
+        for (const WrittenPiece& piece : m_written) {
+            pieces.push_back({piece.path, exactTime(piece.start, m_stream->time_base) + piece.skip -
+                                              m_recordingSkip});
+        }
+        return pieces;
+    }
+
+private:
+    RecordingCutter(const AudioCutRequest& request, Progress& progress, OutputFolder* folder)
         : m_request(request),
           m_progress(progress),
+          m_folder(folder),
           m_source(request.input, nullptr),
           m_stream(m_source.audio()),
           m_plan(request),
           m_recordingSkip(decoderSkip(request.input)) {
         m_source.form().lameHeader = m_recordingSkip.ticks > 0;
-        m_protected = request.neverOverwrite;
-        m_protected.push_back(request.input.path);
         const AVCodecParameters* codec = m_stream->codecpar;
         if (isPcm(codec->codec_id) && codec->block_align > 0 && codec->sample_rate > 0)
             m_pcmBlock = codec->block_align;
         const AVRational base = m_stream->time_base;
         m_skipTicks = av_rescale_rnd(m_recordingSkip.ticks, base.den,
                                      m_recordingSkip.perSecond * base.num, AV_ROUND_UP);
-
-        std::int64_t duration = m_source.input()->duration;
-        if (duration == AV_NOPTS_VALUE && m_stream->duration != AV_NOPTS_VALUE)
-            duration = av_rescale_q(m_stream->duration, base, AV_TIME_BASE_Q);
-        m_expectedTotal = duration == AV_NOPTS_VALUE ? 0 : m_plan.piecesFor(duration);
-        const std::size_t reach = request.fixedLength <= 0 ? request.cuts.size() + 1
-                                  : m_expectedTotal == 0   ? kMostPieces
-                                                           : m_expectedTotal + 1;
-        checkProtectedNames(request, m_protected, reach);
         m_size = std::max<std::int64_t>(avio_size(m_source.input()->pb), 0);
     }
 
-    std::vector<AudioPiece> run() {
+    bool counting() const { return m_folder == nullptr; }
+
+    void walk() {
         Packet packet;
         for (;;) {
             packet.unref();
@@ -676,23 +692,17 @@ public:
         // A last piece that would play nothing past its decoder's skip (only the
         // encoder's padding at the end) stays with the piece before.
         writeHeldBack();
-        if (!m_piece)
+        if (!m_open)
             fail(FailureKind::ReadAudio, m_request.input.path, "no audio packets");
         closePiece();
-        if (m_written.size() != m_expectedTotal)
-            renumberTracks();
-        if (m_progress && !m_progress(1.0))
-            stop();
-
-        std::vector<AudioPiece> pieces;
-        for (const WrittenPiece& piece : m_written) {
-            pieces.push_back({piece.path, exactTime(piece.start, m_stream->time_base) + piece.skip -
-                                              m_recordingSkip});
-        }
-        return pieces;
     }
 
-private:
+    // Writes a packet of the piece under way (nothing when counting).
+    void put(AVPacket& packet, AVRational base) {
+        if (m_piece)
+            m_piece->write(packet, m_pieceStart, base);
+    }
+
     void take(AVPacket& packet) {
         std::int64_t time = packetTime(packet);
         if (time == AV_NOPTS_VALUE)
@@ -714,7 +724,7 @@ private:
             m_plan.pass();
             cut = true;
         }
-        if (!m_piece) {
+        if (!m_open) {
             openPiece(fromFirst);
         } else if (cut) {
             // Cuts with no sound between them make one.
@@ -724,7 +734,7 @@ private:
             m_heldSound = 0;
         }
         if (!m_holding) {
-            m_piece->write(packet, m_pieceStart, m_stream->time_base);
+            put(packet, m_stream->time_base);
             return;
         }
         // The next piece begins only once it has sound past what its decoder skips:
@@ -759,7 +769,7 @@ private:
 
     void writeHeldBack() {
         for (Packet& held : m_held)
-            m_piece->write(*held.get(), m_pieceStart, m_stream->time_base);
+            put(*held.get(), m_stream->time_base);
         m_held.clear();
         m_holding = false;
     }
@@ -771,7 +781,7 @@ private:
         const AVRational base = m_stream->time_base;
         std::int64_t firstSample = av_rescale_q(fromFirst, base, sampleBase);
         std::int64_t samples = packet.size / m_pcmBlock;
-        if (!m_piece)
+        if (!m_open)
             openPiece(fromFirst);
         for (auto next = m_plan.next(); next; next = m_plan.next()) {
             const std::int64_t cutSample = av_rescale_rnd(*next, rate, 100, AV_ROUND_UP);
@@ -785,7 +795,7 @@ private:
                       m_request.input.path);
                 head->size = static_cast<int>(before * m_pcmBlock);
                 head->duration = av_rescale_q(before, sampleBase, base);
-                m_piece->write(*head.get(), m_pieceStart, base);
+                put(*head.get(), base);
                 m_pieceHasSound = true;
                 packet.data += head->size;
                 packet.size -= head->size;
@@ -802,62 +812,41 @@ private:
             packet.duration = av_rescale_q(samples, sampleBase, base);
         }
         if (packet.size > 0) {
-            m_piece->write(packet, m_pieceStart, base);
+            put(packet, base);
             m_pieceHasSound = true;
         }
     }
 
     void openPiece(std::int64_t start) {
-        const std::size_t n = m_written.size() + 1;
+        const std::size_t n = ++m_begun;
         const fs::path name = pieceName(m_request, n);
         if (n > kMostPieces)
             throw JobFailure({.kind = FailureKind::TooManyFiles, .path = name.string()});
-        checkPieceName(name, m_protected);
-        m_piece = std::make_unique<PieceWriter>(m_source, name, trackText(n, m_expectedTotal));
+        m_open = true;
         m_pieceStart = start;
         m_pieceHasSound = false;
+        if (counting())
+            return;
+        if (n > m_total)
+            throw WrongCount{false, n};
+        checkPieceName(name, m_protected);
+        m_piece = std::make_unique<PieceWriter>(m_source, *m_folder, name, trackText(n, m_total));
     }
 
     void closePiece() {
+        m_open = false;
+        if (counting())
+            return;
         const ExactTime skip = pieceSkip(m_piece->finish(), m_recordingSkip);
         m_piece->commit();
         m_piece.reset();
         m_written.push_back({pieceName(m_request, m_written.size() + 1), m_pieceStart, skip});
     }
 
-    // The count in the tags came from the recording's header, which was off by a piece
-    // or more: each piece is copied once more with the true count.
-    void renumberTracks() {
-        const std::size_t total = m_written.size();
-        for (std::size_t i = 0; i < total; ++i) {
-            WrittenPiece& written = m_written[i];
-            const WrittenFile file(written.path);
-            const Source piece(file.file(), &m_source.form());
-            PieceWriter copy(piece, written.path, trackText(i + 1, total));
-            const AVRational base = piece.audio()->time_base;
-            Packet packet;
-            for (;;) {
-                packet.unref();
-                const int read = piece.input().readFrame(packet.get());
-                if (read == AVERROR_EOF)
-                    break;
-                check(read, FailureKind::WriteAudio, written.path);
-                if (packet->stream_index == piece.audioIndex())
-                    copy.write(*packet.get(), 0, base);
-            }
-            written.skip = pieceSkip(copy.finish(), m_recordingSkip);
-            copy.commit();
-        }
-    }
-
     void report(std::int64_t position) {
-        if (!m_progress || m_size == 0 || position < 0)
+        if (m_size == 0 || position < 0)
             return;
-        const double done = static_cast<double>(position) / static_cast<double>(m_size);
-        if (done < m_reported + 0.001)
-            return;
-        m_reported = done;
-        if (!m_progress(std::min(done, 1.0)))
+        if (!m_progress.at(static_cast<double>(position) / static_cast<double>(m_size)))
             stop();
     }
 
@@ -868,19 +857,21 @@ private:
     }
 
     const AudioCutRequest& m_request;
-    const ProgressCallback& m_progress;
+    Progress& m_progress;
+    OutputFolder* m_folder;  // null when counting
+    std::size_t m_total = 0;
     Source m_source;
     const AVStream* m_stream;
     CutTimes m_plan;
     ExactTime m_recordingSkip;
     std::int64_t m_skipTicks = 0;
     std::vector<fs::path> m_protected;
-    std::size_t m_expectedTotal = 0;
     std::int64_t m_size = 0;
-    double m_reported = 0;
     int m_pcmBlock = 0;
     std::int64_t m_first = AV_NOPTS_VALUE;
     std::int64_t m_expectedNext = AV_NOPTS_VALUE;
+    std::size_t m_begun = 0;  // pieces begun
+    bool m_open = false;      // a piece is under way
     std::unique_ptr<PieceWriter> m_piece;
     std::int64_t m_pieceStart = 0;
     bool m_pieceHasSound = false;
@@ -895,8 +886,31 @@ private:
 
 std::vector<AudioPiece> cutRecording(const AudioCutRequest& request,
                                      const ProgressCallback& progress) {
-    RecordingCutter cutter(request, progress);
-    return cutter.run();
+    OutputFolder folder(pieceName(request, 1));
+    folder.removeLeftovers(fs::path(request.outputStem).filename().string(),
+                           request.input.path.extension().string());
+    Progress shown(progress);
+    std::optional<std::size_t> total;
+    try {
+        RecordingCutter cutter(request, shown, folder);
+        total = cutter.statedCount();
+        if (!total) {
+            shown.startPass(0, kCountingShare);
+            total = RecordingCutter(request, shown).count();
+            shown.startPass(kCountingShare, 1);
+        }
+        return cutter.run(*total);
+    } catch (const WrongCount& wrong) {
+        // The header's length was wrong (a file cut short keeps the length of the
+        // whole): every piece is written again with the true count, each as the first
+        // time, so no piece is ever rewritten in place.
+        total = wrong.sawEverything ? wrong.seen : RecordingCutter(request, shown).count();
+    }
+    try {
+        return RecordingCutter(request, shown, folder).run(*total);
+    } catch (const WrongCount&) {
+        fail(FailureKind::ReadAudio, request.input.path, "the recording changed while it was cut");
+    }
 }
 
 }  // namespace tesmoro::audio

@@ -10,8 +10,9 @@ namespace tesmoro::audio {
 
 /// Copies `request.input` into pieces named outputStem + n + the input's extension,
 /// cutting on the first packet at or after each planned cut, and returns each piece
-/// with the time, in the whole recording, of its first played sample. Pieces are
-/// written under temporary names and renamed into place when complete. Throws
+/// with the time, in the whole recording, of its first played sample. Each piece is
+/// written through one file of its own (audio/piece_file.h) and renamed into place when
+/// complete, numbered n/N with N known before the first is written. Throws
 /// JobFailure: ReadAudio or WriteAudio (path and FFmpeg's reason), OutputIsInput or
 /// SpecialFile before a protected or special name is written, Cancelled when
 /// `progress` says stop (finished pieces stay).

@@ -7,6 +7,7 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <cstddef>
 #include <exception>
 #include <utility>
 
@@ -237,29 +238,93 @@ int InputFile::onlyAudioStream() const {
     return index;
 }
 
-OutputFile::OutputFile(const std::filesystem::path& path, const char* formatName) : m_path(path) {
+namespace {
+
+// FFmpeg's writing and seeking on a descriptor. A failed write gives FFmpeg the
+// system's error, which it keeps in the context's `error`.
+int writeAll(void* opaque, std::uint8_t* bytes, int size) {
+    const int descriptor = *static_cast<const int*>(opaque);
+    std::size_t done = 0;
+    while (done < static_cast<std::size_t>(size)) {
+        const ssize_t written =
+            ::write(descriptor, bytes + done, static_cast<std::size_t>(size) - done);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written < 0)
+            return AVERROR(errno);
+        done += static_cast<std::size_t>(written);
+    }
+    return size;
+}
+
+std::int64_t seekTo(void* opaque, std::int64_t offset, int whence) {
+    const int descriptor = *static_cast<const int*>(opaque);
+    whence &= ~AVSEEK_FORCE;
+    if (whence == AVSEEK_SIZE) {
+        struct stat status {};
+        if (::fstat(descriptor, &status) != 0)
+            return AVERROR(errno);
+        return status.st_size;
+    }
+    if (whence != SEEK_SET && whence != SEEK_CUR && whence != SEEK_END)
+        return AVERROR(EINVAL);
+    const off_t position = ::lseek(descriptor, static_cast<off_t>(offset), whence);
+    if (position < 0)
+        return AVERROR(errno);
+    return position;
+}
+
+constexpr int kWriteBuffer = 64 * 1024;
+
+}  // namespace
+
+OutputFile::OutputFile(int descriptor, const std::filesystem::path& name, const char* formatName)
+    : m_descriptor(descriptor), m_path(name) {
     AVFormatContext* context = nullptr;
-    check(avformat_alloc_output_context2(&context, nullptr, formatName, urlOf(path).c_str()),
-          FailureKind::WriteAudio, path);
+    // The name only chooses the muxer and is kept as the context's url: nothing opens it.
+    check(avformat_alloc_output_context2(&context, nullptr, formatName, urlOf(name).c_str()),
+          FailureKind::WriteAudio, name);
     m_context.reset(context);
 }
 
 OutputFile::~OutputFile() {
-    if (m_context && m_context->pb != nullptr)
-        avio_closep(&m_context->pb);
+    if (m_context)
+        dropWriting();
+}
+
+void OutputFile::dropWriting() {
+    if (m_context->pb == nullptr)
+        return;
+    av_freep(&m_context->pb->buffer);
+    avio_context_free(&m_context->pb);
 }
 
 void OutputFile::open() {
     if ((m_context->oformat->flags & AVFMT_NOFILE) != 0)
         return;
-    check(avio_open(&m_context->pb, urlOf(m_path).c_str(), AVIO_FLAG_WRITE),
-          FailureKind::WriteAudio, m_path);
+    auto* buffer = static_cast<std::uint8_t*>(allocated(av_malloc(kWriteBuffer)));
+    m_context->pb =
+        avio_alloc_context(buffer, kWriteBuffer, 1, &m_descriptor, nullptr, writeAll, seekTo);
+    if (m_context->pb == nullptr) {
+        av_free(buffer);
+        throw JobFailure({.kind = FailureKind::OutOfMemory});
+    }
+    // Written out when the buffer is full, not after every packet.
+    m_context->flush_packets = 0;
+    // Nothing else may be done by name for this file: a muxer that would open a
+    // second file (a moov moved to the front reopens the output) fails instead.
+    m_context->io_open = [](AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**) {
+        return AVERROR(EPERM);
+    };
 }
 
 void OutputFile::close() {
     if (m_context->pb == nullptr)
         return;
-    check(avio_closep(&m_context->pb), FailureKind::WriteAudio, m_path);
+    avio_flush(m_context->pb);
+    const int error = m_context->pb->error;
+    dropWriting();
+    check(error, FailureKind::WriteAudio, m_path);
 }
 
 Decoder::Decoder(const InputFile& input, int streamIndex, int flags2) {

@@ -125,13 +125,16 @@ private:
     std::unique_ptr<AVFormatContext, Close> m_context;
 };
 
-/// A file to write, in the format its name (or `formatName`) asks for. The file itself
-/// is created by open() and closed by close(); the destructor closes it without a word
-/// when close() was not reached.
+/// A file to write, in the format its name (or `formatName`) asks for, through a
+/// descriptor the caller opened and keeps open: FFmpeg writes and seeks back through it
+/// (to finish an MP3's Xing header, a FLAC STREAMINFO, an MP4 moov, a Matroska index)
+/// and opens nothing by name. open() sets up the writing and close() flushes it; the
+/// destructor drops it without a word when close() was not reached.
 class OutputFile {
 public:
-    /// Fails with WriteAudio when FFmpeg has no muxer for the name.
-    explicit OutputFile(const std::filesystem::path& path, const char* formatName = nullptr);
+    /// Fails with WriteAudio when FFmpeg has no muxer for the name; `name` is what
+    /// failures carry.
+    OutputFile(int descriptor, const std::filesystem::path& name, const char* formatName = nullptr);
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
@@ -140,16 +143,19 @@ public:
     AVFormatContext* operator->() const { return m_context.get(); }
     const std::filesystem::path& path() const { return m_path; }
 
-    /// Creates the file (for muxers that write to one); fails with WriteAudio.
+    /// Prepares the writing (for muxers that write to a file); fails with WriteAudio.
     void open();
-    /// Flushes and closes the file; fails with WriteAudio when that fails, since a full
-    /// disk often shows only here.
+    /// Writes out what is buffered; fails with WriteAudio when a write failed, since a
+    /// full disk or a size limit often shows only here.
     void close();
 
 private:
     struct Free {
         void operator()(AVFormatContext* context) const { avformat_free_context(context); }
     };
+    void dropWriting();
+
+    int m_descriptor;
     std::filesystem::path m_path;
     std::unique_ptr<AVFormatContext, Free> m_context;
 };

@@ -84,6 +84,8 @@ std::string describeFailure(const FailureFacts& facts) {
             return "cannot create " + path + ": it is a scratch file of the split";
         case FailureKind::OutputIsInput:
             return "cannot create " + path + ": it is the input file";
+        case FailureKind::OutputWrittenBefore:
+            return "cannot create " + path + ": this run has already written it";
         case FailureKind::LoneBracket:
             return atLine(facts) + "the line is only \"[\"";
         case FailureKind::NoTextStart:
@@ -139,6 +141,17 @@ std::string describeRefusal(RefusalReason reason) {
             return "without hours the minutes must be at least 2; seconds do not count";
         case RefusalReason::NoHundredth:
             return "the length rounds to less than a hundredth of a second";
+        case RefusalReason::CutTimesUnread:
+            return "the list of cut times does not read";
+        case RefusalReason::NoAudioFile:
+            return "cutting the recording is chosen, but no recording is named";
+        case RefusalReason::AudioWithPieces:
+            return "a recording cannot be cut when audio pieces give the cuts";
+        case RefusalReason::LrcRecording:
+            return "the recording's pieces would take the names of the LRC pieces: its "
+                   "extension is \"lrc\"";
+        case RefusalReason::OutputsClash:
+            return "two INPUTs would write files of the same names";
     }
     return "a setting was refused";
 }

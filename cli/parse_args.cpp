@@ -58,6 +58,7 @@ constexpr std::array<KnownOption, 15> kOptions{{
          if (!reading.error.empty())
              return "--at: " + reading.error;
          c.cutTimes = std::move(reading.times);
+         c.cutTimesText = std::move(v);
          return std::string();
      }},
     {'\0', "cue", true,
@@ -112,8 +113,7 @@ constexpr std::array<KnownOption, 15> kOptions{{
      [](CommandLine& c, std::string v) {
          const std::optional<OutputEncoding> encoding = outputEncodingNamed(v);
          if (!encoding) {
-             return "--encoding: unknown encoding '" + v +
-                    "' (same, utf-8, utf-8-bom, gbk, utf-16le or utf-16be)";
+             return "--encoding: unknown encoding '" + v + "' (" + outputEncodingChoices() + ")";
          }
          c.player.encoding = *encoding;
          return std::string();
@@ -289,8 +289,10 @@ std::string helpText() {
            "      --keep-header      copy the [ti:], [ar:], ... header lines of INPUT to\n"
            "                         the top of every file ([length:] never)\n"
            "      --apply-offset     shift every time by INPUT's [offset:ms] and write none\n"
-           "      --encoding NAME    encoding of the files: same (default: INPUT's own),\n"
-           "                         utf-8, utf-8-bom, gbk, utf-16le or utf-16be\n"
+           "      --encoding NAME    encoding of the files (default same: INPUT's own):\n"
+           "                         " +
+           outputEncodingChoices() +
+           "\n"
            "  -v, --verbose          list every file written, with its number of lines,\n"
            "                         and where each --piece starts and how that was read\n"
            "      --help             show this help and exit\n"
@@ -302,7 +304,7 @@ std::string helpText() {
            "added up and rounded to hundredths of a second: -M 2.5 is 2 min 30 s, and\n"
            "-M 2 -S 90 is 3 min 30 s. Times of --at are rounded half up to hundredths; a\n"
            "field after the first is 0 to 59. A CUE sheet's INDEX 01 of each track after\n"
-           "the first is a cut; it may name one FILE only.\n"
+           "the first is a cut, later than the one before; it may name one FILE only.\n"
            "\n"
            "--piece and --chapters need the package tesmoro-audio. A piece starts where a\n"
            "player starts it: pieces copied out of one recording (MP3 pieces of a stream-\n"
@@ -312,7 +314,9 @@ std::string helpText() {
            "hundredths. A file with fewer than two chapters gives no cuts and fails.\n"
            "\n"
            "Several INPUTs are split in turn, each beside itself (or into FOLDER); no\n"
-           "file written may replace an INPUT.\n"
+           "file written may replace an INPUT or a file the run reads or wrote. Two\n"
+           "INPUTs whose files would take the same names (song and song1 both write\n"
+           "song11.lrc) are refused before the first is split.\n"
            "\n"
            "INPUT is GBK text, UTF-8 with a byte-order mark, or UTF-16 with its mark (FF FE\n"
            "or FE FF); the outputs keep its encoding and mark unless --encoding says\n"

@@ -19,7 +19,8 @@ struct CommandLine {
     bool namePrefixGiven = false;          // -p seen: the prefix is not derived from INPUT
     bool lengthGiven = false;              // -H, -M or -S seen
     std::vector<std::int64_t> cutTimes;    // --at, in hundredths
-    std::string cueSheet;                  // --cue FILE, read by run()
+    std::string cutTimesText;              // --at, as given
+    std::string cueSheet;                  // --cue FILE, read by the job (checked first)
     std::vector<std::string> audioPieces;  // every --piece FILE, in order
     std::string chaptersFile;              // --chapters FILE
     std::string audioInput;                // --audio FILE: the recording, cut too

@@ -12,6 +12,8 @@
 #include "engine/cue_sheet.h"
 #include "engine/cut_plan.h"
 #include "engine/job_host.h"
+#include "engine/messages.h"
+#include "engine/split_choices.h"
 #include "engine/split_job.h"
 #include "engine/text_file.h"
 #include "tesmoro_config.h"
@@ -113,6 +115,67 @@ const char* readingText(JoinReading reading) {
     return "";
 }
 
+// "--cue 'a.cue', line 4: the sheet names more than one FILE", or "--cue 'a.cue': No
+// such file or directory": a sheet that gives no cuts is a bad value, as a bad --at is.
+std::string cueSheetProblem(const FailureFacts& facts) {
+    std::string where = "--cue '" + facts.path + "'";
+    switch (facts.kind) {
+        case FailureKind::BadCutSource:
+            if (facts.line > 0)
+                where += ", line " + std::to_string(facts.line);
+            return where + ": " + facts.reason;
+        case FailureKind::InputNotAFile:
+            return where + ": not a regular file";
+        default:
+            break;
+    }
+    return where + ": " +
+           (facts.systemError != 0 ? std::generic_category().message(facts.systemError)
+                                   : describeFailure(facts));
+}
+
+// The choices that one INPUT of the command line makes, its folder and prefix derived
+// from the INPUT where not given.
+SplitChoices choicesOf(const CommandLine& line, std::size_t index) {
+    const std::string& input = line.inputs[index];
+    SplitChoices choices;
+    choices.settings = line.settings;
+    choices.settings.inputPath = input;
+    if (line.outputFolderGiven)
+        choices.settings.outputFolder = completeOutputFolder(line.settings.outputFolder);
+    if (!line.outputFolderGiven || !line.namePrefixGiven) {
+        // Where the derivation gives nothing the texts stay empty, and the job's own
+        // checks refuse them with the window's messages.
+        const std::optional<OutputNames> names =
+            deriveOutputNamesFromInput(input, currentDirectory());
+        if (!line.outputFolderGiven)
+            choices.settings.outputFolder = names ? names->folder : std::string();
+        if (!line.namePrefixGiven)
+            choices.settings.namePrefix = names ? names->prefix : std::string();
+    }
+    if (!line.cutTimes.empty()) {
+        choices.cutSource = CutSource::Times;
+        choices.cutTimes = line.cutTimesText;
+    } else if (!line.cueSheet.empty()) {
+        choices.cutSource = CutSource::CueSheet;
+        choices.cueSheet = line.cueSheet;
+    } else if (!line.audioPieces.empty()) {
+        choices.cutSource = CutSource::AudioPieces;
+        choices.audioPieces = line.audioPieces;
+    } else if (!line.chaptersFile.empty()) {
+        choices.cutSource = CutSource::Chapters;
+        choices.chaptersFile = line.chaptersFile;
+    }
+    choices.cutAudio = !line.audioInput.empty();
+    choices.audioInput = line.audioInput;
+    choices.player = line.player;
+    for (std::size_t other = 0; other < line.inputs.size(); ++other) {
+        if (other != index)
+            choices.otherInputs.push_back(line.inputs[other]);
+    }
+    return choices;
+}
+
 ExitCode exitCodeOf(JobOutcome outcome) {
     switch (outcome) {
         case JobOutcome::Completed:
@@ -187,67 +250,57 @@ ExitCode run(const std::vector<std::string>& args, const ScratchFolderFinder& sc
     }
 
     const CommandLine& line = parsed.commandLine;
-    SplitRequest request;
-    if (!line.cutTimes.empty()) {
-        request.cutSource = CutSource::Times;
-        request.cutTimes = line.cutTimes;
-    } else if (!line.cueSheet.empty()) {
-        // A sheet that gives no cuts is a bad value on the command line, as a bad --at is.
-        const CueSheetReading sheet = readCueSheet(pathFromUtf8(line.cueSheet));
-        if (!sheet.error.empty()) {
-            err << kProgramName << ": --cue '" << line.cueSheet << "'"
-                << (sheet.line > 0 ? ", line " + std::to_string(sheet.line) : std::string()) << ": "
-                << sheet.error << '\n';
+    if (!line.cueSheet.empty()) {
+        // The job reads the sheet; it is read here first only so that a sheet that gives
+        // no cuts is a bad command line, before anything is written.
+        try {
+            readCueSheet(pathFromUtf8(line.cueSheet), line.cueSheet);
+        } catch (const JobFailure& failure) {
+            err << kProgramName << ": " << cueSheetProblem(failure.facts()) << '\n';
             return ExitCode::BadCommandLine;
         }
-        request.cutSource = CutSource::Times;
-        request.cutTimes = sheet.cuts;
-    } else if (!line.audioPieces.empty()) {
-        request.cutSource = CutSource::AudioPieces;
-        request.audioPieces = line.audioPieces;
-    } else if (!line.chaptersFile.empty()) {
-        request.cutSource = CutSource::Chapters;
-        request.chaptersFile = line.chaptersFile;
     }
 
-    request.player = line.player;
-    request.audioInput = line.audioInput;
+    std::vector<SplitChoices> choices;
+    std::vector<SplitSettings> settings;
+    for (std::size_t index = 0; index < line.inputs.size(); ++index) {
+        choices.push_back(choicesOf(line, index));
+        settings.push_back(choices.back().settings);
+    }
+    // Two INPUTs whose pieces take the same names would replace each other's: the run
+    // is refused before the first is split.
+    if (const std::optional<OutputClash> clash = findOutputClash(settings)) {
+        err << messages::kOutputsClash << '\n'
+            << kProgramName << ": '" << line.inputs[clash->first] << "' and '"
+            << line.inputs[clash->second] << "' would both write '" << clash->path << "'\n";
+        return ExitCode::SettingRefused;
+    }
+
     // Progress is the share of a recording written: only runs that cut one show it.
     StreamJobHost host(scratchFolder, out, err, errIsTerminal && !line.audioInput.empty());
     ExitCode worst = ExitCode::Completed;
     const StopSignals stopSignals;
-    for (const std::string& input : line.inputs) {
+    FileSet written;
+    for (std::size_t index = 0; index < line.inputs.size(); ++index) {
+        const std::string& input = line.inputs[index];
         if (StopSignals::received() != 0) {
             err << kProgramName << ": '" << input << "' not split: the run was stopped\n";
             continue;
         }
-        request.settings = line.settings;
-        request.settings.inputPath = input;
-        if (line.outputFolderGiven)
-            request.settings.outputFolder = completeOutputFolder(line.settings.outputFolder);
-        if (!line.outputFolderGiven || !line.namePrefixGiven) {
-            // Where the derivation gives nothing the texts stay empty, and the job's own
-            // checks refuse them with the window's messages.
-            const std::optional<OutputNames> names =
-                deriveOutputNamesFromInput(input, currentDirectory());
-            if (!line.outputFolderGiven)
-                request.settings.outputFolder = names ? names->folder : std::string();
-            if (!line.namePrefixGiven)
-                request.settings.namePrefix = names ? names->prefix : std::string();
-        }
-        request.protectedInputs.clear();
-        for (const std::string& other : line.inputs) {
-            if (&other != &input)
-                request.protectedInputs.push_back(other);
-        }
-        // The recordings read for the cuts are inputs as well.
-        request.protectedInputs.insert(request.protectedInputs.end(), line.audioPieces.begin(),
-                                       line.audioPieces.end());
-        if (!line.chaptersFile.empty())
-            request.protectedInputs.push_back(line.chaptersFile);
         host.nameInput(line.inputs.size() > 1 ? input + ": " : std::string());
+        const RequestOrRefusal built = buildSplitRequest(choices[index]);
+        if (built.refusal) {
+            const Refusal& refusal = *built.refusal;
+            err << (line.inputs.size() > 1 ? input + ": " : std::string()) << refusal.message
+                << '\n'
+                << kProgramName << ": " << describeRefusal(refusal.reason)
+                << (refusal.words.empty() ? std::string() : ": " + refusal.words) << '\n';
+            if (static_cast<int>(ExitCode::SettingRefused) > static_cast<int>(worst))
+                worst = ExitCode::SettingRefused;
+            continue;
+        }
 
-        const JobReport report = SplitJob(host).run(request);
+        const JobReport report = SplitJob(host, written).run(built.request);
         host.endProgressLine();
         if (line.verbose) {
             for (const AudioStart& start : report.audioStarts) {

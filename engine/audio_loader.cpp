@@ -18,14 +18,20 @@ namespace fs = std::filesystem;
 
 using EntryPoint = AudioTools* (*)();
 
-// Beside the running program first (a build folder, or a program unpacked anywhere),
-// then the install's own library folder.
+// Beside the running program first (a program unpacked anywhere with its module), then
+// the install's library folder named from the program's folder ("../lib/tesmoro"), which
+// finds the module of an install moved elsewhere and of a build folder, laid out alike;
+// last that folder where the install was meant to go, for a program copied elsewhere.
 std::vector<fs::path> moduleCandidates() {
     std::vector<fs::path> candidates;
     std::error_code error;
     const fs::path program = fs::read_symlink("/proc/self/exe", error);
-    if (!error)
-        candidates.push_back(program.parent_path() / kAudioModuleFile);
+    if (!error) {
+        const fs::path folder = program.parent_path();
+        candidates.push_back(folder / kAudioModuleFile);
+        candidates.push_back(
+            (folder / TESMORO_AUDIO_MODULE_FROM_PROGRAMS / kAudioModuleFile).lexically_normal());
+    }
     candidates.push_back(fs::path(TESMORO_AUDIO_MODULE_DIR) / kAudioModuleFile);
     return candidates;
 }
@@ -64,26 +70,6 @@ AudioTools& loadModule() {
 }
 
 }  // namespace
-
-std::int64_t hundredthsOf(ExactTime time) {
-    // floor((ticks * 100 + perSecond / 2) / perSecond) in 128 bits, so that neither the
-    // product nor a negative time rounds the wrong way: 1/200 s is 1, -1/200 s is 0.
-    __extension__ typedef __int128 Wide;
-    Wide ticks = time.ticks;
-    Wide perSecond = time.perSecond;
-    if (perSecond == 0)
-        return 0;
-    if (perSecond < 0) {
-        ticks = -ticks;
-        perSecond = -perSecond;
-    }
-    const Wide scaled = ticks * 200 + perSecond;
-    const Wide divisor = perSecond * 2;
-    Wide quotient = scaled / divisor;
-    if (scaled % divisor != 0 && scaled < 0)
-        --quotient;
-    return static_cast<std::int64_t>(quotient);
-}
 
 AudioTools& audioTools() {
     static std::mutex mutex;

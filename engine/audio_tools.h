@@ -10,14 +10,9 @@
 #include <string>
 #include <vector>
 
-namespace tesmoro {
+#include "engine/time_text.h"  // ExactTime
 
-/// An exact time of `ticks` / `perSecond` seconds (samples at a sample rate, or a
-/// stream's time base). Kept exact until the last rounding to hundredths.
-struct ExactTime {
-    std::int64_t ticks = 0;
-    std::int64_t perSecond = 1;
-};
+namespace tesmoro {
 
 /// How the start of a piece after the first was worked out, for the verbose listing.
 enum class JoinReading {
@@ -90,9 +85,6 @@ public:
 inline constexpr const char* kAudioModuleFile = "tesmoro-audio.so";
 inline constexpr const char* kAudioModuleEntry = "tesmoroAudioTools";
 inline constexpr const char* kAudioPackage = "tesmoro-audio";
-
-/// Whole hundredths of `time`, rounded half up.
-std::int64_t hundredthsOf(ExactTime time);
 
 /// The audio module, loaded on the first call and kept for the program's life. Throws
 /// JobFailure with FailureKind::AudioModuleMissing when the module or FFmpeg's

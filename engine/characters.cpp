@@ -7,50 +7,24 @@
 
 namespace tesmoro {
 
-namespace {
-
-unsigned char byteAt(std::string_view bytes, std::size_t i) {
-    return static_cast<unsigned char>(bytes[i]);
-}
-
-// Length of the well-formed UTF-8 sequence at the start of `bytes`, or 0 when the
-// bytes there are not one (overlong forms, surrogates and values past U+10FFFF
-// included).
-std::size_t utf8SequenceLength(std::string_view bytes) {
+Utf8Character decodeUtf8(std::string_view bytes) {
+    if (bytes.empty())
+        return {};
     const unsigned char lead = byteAt(bytes, 0);
-    std::size_t length = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0)
-            low = 0xA0;
-        if (lead == 0xED)
-            high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0)
-            low = 0x90;
-        if (lead == 0xF4)
-            high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (bytes.size() < length)
-        return 0;
-    for (std::size_t i = 1; i < length; ++i) {
+    if (lead < 0x80)
+        return {lead, 1};
+    const Utf8Lead form = utf8Lead(lead);
+    if (form.length == 0 || bytes.size() < form.length)
+        return {};
+    char32_t code = lead & (0xFFu >> (form.length + 1));
+    for (std::size_t i = 1; i < form.length; ++i) {
         const unsigned char b = byteAt(bytes, i);
-        const unsigned char min = i == 1 ? low : 0x80;
-        const unsigned char max = i == 1 ? high : 0xBF;
-        if (b < min || b > max)
-            return 0;
+        if (!form.takes(i, b))
+            return {};
+        code = (code << 6) | (b & 0x3Fu);
     }
-    return length;
+    return {code, form.length};
 }
-
-}  // namespace
 
 std::size_t characterLength(std::string_view bytes, TextEncoding encoding) {
     if (bytes.empty())
@@ -59,7 +33,7 @@ std::size_t characterLength(std::string_view bytes, TextEncoding encoding) {
     if (lead < 0x80)
         return 1;
     if (encoding == TextEncoding::Utf8) {
-        const std::size_t length = utf8SequenceLength(bytes);
+        const std::size_t length = decodeUtf8(bytes).length;
         return length == 0 ? 1 : length;
     }
     if (lead >= 0x81 && lead <= 0xFE && bytes.size() >= 2) {
@@ -148,18 +122,10 @@ void appendUtf16(std::string& out, std::string_view utf8, TextEncoding encoding)
         out.push_back(little ? high : low);
     };
     while (!utf8.empty()) {
-        const unsigned char lead = byteAt(utf8, 0);
-        std::size_t length = lead < 0x80 ? 1 : utf8SequenceLength(utf8);
-        std::uint32_t code = 0xFFFD;
-        if (length == 1) {
-            code = lead;
-        } else if (length > 1) {
-            code = lead & (0xFFu >> (length + 1));
-            for (std::size_t i = 1; i < length; ++i)
-                code = (code << 6) | (byteAt(utf8, i) & 0x3Fu);
-        } else {
-            length = 1;
-        }
+        // A byte that starts no well-formed sequence stands for U+FFFD on its own.
+        const Utf8Character character = decodeUtf8(utf8);
+        const std::size_t length = character.length == 0 ? 1 : character.length;
+        std::uint32_t code = character.length == 0 ? 0xFFFD : character.code;
         if (code >= 0x10000) {
             code -= 0x10000;
             unit(0xD800 + (code >> 10));

@@ -35,6 +35,49 @@ constexpr bool sameAsciiLetters(std::string_view text, std::string_view lowerCas
     return true;
 }
 
+/// The byte at `i` of `bytes` as a number from 0 to 255 (char may be signed).
+constexpr unsigned char byteAt(std::string_view bytes, std::size_t i) {
+    return static_cast<unsigned char>(bytes[i]);
+}
+
+/// What a UTF-8 lead byte announces: the length of its sequence and the range its
+/// second byte must lie in, which shuts out overlong forms (E0 80..9F), surrogates
+/// (ED A0..BF) and values past U+10FFFF (F4 90..BF). Length 0 for a byte that leads
+/// nothing: an ASCII byte, a continuation byte, C0, C1 or F5..FF.
+struct Utf8Lead {
+    std::size_t length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+
+    /// Whether `b` may stand at place `k` (1 to length - 1) of the sequence.
+    constexpr bool takes(std::size_t k, unsigned char b) const {
+        return b >= (k == 1 ? low : 0x80) && b <= (k == 1 ? high : 0xBF);
+    }
+};
+
+constexpr Utf8Lead utf8Lead(unsigned char lead) {
+    if (lead >= 0xC2 && lead <= 0xDF)
+        return {2};
+    if (lead >= 0xE0 && lead <= 0xEF) {
+        return {3, static_cast<unsigned char>(lead == 0xE0 ? 0xA0 : 0x80),
+                static_cast<unsigned char>(lead == 0xED ? 0x9F : 0xBF)};
+    }
+    if (lead >= 0xF0 && lead <= 0xF4) {
+        return {4, static_cast<unsigned char>(lead == 0xF0 ? 0x90 : 0x80),
+                static_cast<unsigned char>(lead == 0xF4 ? 0x8F : 0xBF)};
+    }
+    return {};
+}
+
+/// The character a UTF-8 text starts with: its code point and its length in bytes.
+struct Utf8Character {
+    char32_t code = 0;
+    std::size_t length = 0;  // 0 when the text is empty or starts with no well-formed sequence
+};
+
+/// Reads the well-formed UTF-8 character at the start of `bytes` (an ASCII byte is one).
+Utf8Character decodeUtf8(std::string_view bytes);
+
 /// Number of bytes of the character that starts at `bytes[0]` (1 to 4; 0 for empty input).
 /// GBK: a lead byte 81..FE with a trail byte 40..7E or 80..FE is one character, any
 /// other byte stands alone. UTF-8: a well-formed sequence is one character, any

@@ -1,14 +1,15 @@
 #include "engine/cue_sheet.h"
 
-#include <cerrno>
-#include <fstream>
-#include <system_error>
+#include <algorithm>
+
+#include "engine/input_file.h"
 
 namespace tesmoro {
 
 namespace {
 
 constexpr std::size_t kLargestSheet = 1024 * 1024;
+constexpr std::size_t kSheetBlock = 64 * 1024;
 
 std::string_view nextWord(std::string_view& line) {
     while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
@@ -70,6 +71,7 @@ CueSheetReading readCueSheetText(std::string_view content) {
     std::size_t tracks = 0;
     bool trackHasStart = true;
     std::size_t trackLine = 0;
+    std::int64_t lastStart = -1;  // the INDEX 01 of the track before, in hundredths
     std::vector<std::int64_t> starts;
     std::size_t number = 0;
     while (!content.empty()) {
@@ -98,6 +100,9 @@ CueSheetReading readCueSheetText(std::string_view content) {
             const std::string_view index = nextWord(line);
             if (index != "01" && index != "1")
                 continue;
+            // A second start would be a cut of its own, in the middle of the track.
+            if (trackHasStart)
+                return refuse("track " + std::to_string(tracks) + " has a second INDEX 01", number);
             const std::string_view time = nextWord(line);
             const std::int64_t frame = frames(time);
             if (frame < 0)
@@ -105,13 +110,16 @@ CueSheetReading readCueSheetText(std::string_view content) {
                               number);
             // Frames of 1/75 s to hundredths, half up: 1 frame is 1.33, 2 frames 2.67.
             const std::int64_t hundredths = (frame * 8 + 3) / 6;
-            if (tracks > 1 && (hundredths <= (starts.empty() ? 0 : starts.back()))) {
+            // Each track starts after the one before, and a cut after the recording's
+            // start: track 2 at 00:00:00 gives no piece 1.
+            if (tracks > 1 && hundredths <= std::max<std::int64_t>(lastStart, 0)) {
                 return refuse(
                     "track " + std::to_string(tracks) + " does not start after the track before it",
                     number);
             }
             if (tracks > 1)
                 starts.push_back(hundredths);
+            lastStart = hundredths;
             trackHasStart = true;
         }
     }
@@ -124,19 +132,35 @@ CueSheetReading readCueSheetText(std::string_view content) {
     return reading;
 }
 
-CueSheetReading readCueSheet(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        return refuse(std::generic_category().message(errno != 0 ? errno : ENOENT), 0);
+std::vector<std::int64_t> readCueSheet(const std::filesystem::path& path,
+                                       const std::string& shownPath, const GoOn& goOn) {
+    InputFile file(path, shownPath);
+    // A sheet is small: a few blocks between asks hear a stop on the slowest disk.
+    HeededSource source(file, goOn, 4);
+    std::string content;
+    std::size_t used = 0;
+    while (used <= kLargestSheet) {
+        content.resize(used + kSheetBlock);
+        const std::size_t count = source.read(content.data() + used, kSheetBlock);
+        if (count == 0)
+            break;
+        used += count;
     }
-    std::string content(kLargestSheet + 1, '\0');
-    file.read(content.data(), static_cast<std::streamsize>(content.size()));
-    if (file.bad())
-        return refuse(std::generic_category().message(errno != 0 ? errno : EIO), 0);
-    content.resize(static_cast<std::size_t>(file.gcount()));
-    if (content.size() > kLargestSheet)
-        return refuse("larger than any CUE sheet (1 MiB)", 0);
-    return readCueSheetText(content);
+    content.resize(used);
+    file.close();
+    if (content.size() > kLargestSheet) {
+        throw JobFailure({.kind = FailureKind::BadCutSource,
+                          .path = shownPath,
+                          .reason = "larger than any CUE sheet (1 MiB)"});
+    }
+    CueSheetReading sheet = readCueSheetText(content);
+    if (!sheet.error.empty()) {
+        throw JobFailure({.kind = FailureKind::BadCutSource,
+                          .path = shownPath,
+                          .line = sheet.line,
+                          .reason = std::move(sheet.error)});
+    }
+    return std::move(sheet.cuts);
 }
 
 }  // namespace tesmoro

@@ -42,10 +42,6 @@ namespace {
 
 constexpr std::size_t kMostDigits = 9;
 
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
 std::string_view trimmed(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
         text.remove_prefix(1);
@@ -134,17 +130,6 @@ CutTimeReading readCutTimes(std::string_view text) {
             return reading;
         text.remove_prefix(comma + 1);
     }
-}
-
-std::string cutTimeText(std::int64_t hundredths) {
-    const auto two = [](std::int64_t value) {
-        return std::string(value < 10 ? "0" : "") + std::to_string(value);
-    };
-    const std::int64_t seconds = hundredths / 100;
-    std::string text;
-    if (seconds >= 3600)
-        text = std::to_string(seconds / 3600) + ":";
-    return text + two(seconds / 60 % 60) + ":" + two(seconds % 60) + "." + two(hundredths % 100);
 }
 
 }  // namespace tesmoro

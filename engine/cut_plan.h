@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/time_text.h"  // cutTimeText
+
 namespace tesmoro {
 
 /// The three length texts, read once: each part as read (the checks look at them) and
@@ -59,8 +61,5 @@ struct CutTimeReading {
 /// that does not read, a field after the first outside 0 to 59, a time of 0, and times
 /// that do not rise.
 CutTimeReading readCutTimes(std::string_view text);
-
-/// The text of a time in hundredths as "[h:]mm:ss.xx" ("29:41.70", "1:00:13.10").
-std::string cutTimeText(std::int64_t hundredths);
 
 }  // namespace tesmoro

@@ -12,17 +12,18 @@ namespace tesmoro {
 
 enum class FailureKind {
     // A file operation: `path` is the path as used, `systemError` the errno value.
-    OpenInput,        // the input cannot be opened
-    InputNotAFile,    // the input is a folder, a pipe, a device: not a regular file
-    ReadInput,        // reading the input failed
-    CreateFile,       // a scratch or output file cannot be created
-    WriteFile,        // writing (or closing) a scratch or output file failed
-    ReadScratch,      // reading the scratch file back failed
-    DeleteFile,       // a scratch file cannot be deleted
-    SpecialFile,      // a name to write is a link, FIFO, socket or device (`path`, `special`);
-                      // what it leads to is untouched
-    OutputIsScratch,  // a file to create is one of the job's scratch files (`path`)
-    OutputIsInput,    // a file to create is the input file itself (`path`)
+    OpenInput,            // the input cannot be opened
+    InputNotAFile,        // the input is a folder, a pipe, a device: not a regular file
+    ReadInput,            // reading the input failed
+    CreateFile,           // a scratch or output file cannot be created
+    WriteFile,            // writing (or closing) a scratch or output file failed
+    ReadScratch,          // reading the scratch file back failed
+    DeleteFile,           // a scratch file cannot be deleted
+    SpecialFile,          // a name to write is a link, FIFO, socket or device (`path`, `special`);
+                          // what it leads to is untouched
+    OutputIsScratch,      // a file to create is one of the job's scratch files (`path`)
+    OutputIsInput,        // a file to create is the input file itself (`path`)
+    OutputWrittenBefore,  // a file to create is one this run has already written (`path`)
     // The input: `path` is the input path as given, `line` the 1-based input line.
     LoneBracket,     // the line is only "["
     NoTextStart,     // a tag line with no lyric text start, before any line set one

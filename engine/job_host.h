@@ -20,6 +20,12 @@ enum class RefusalReason {
     EndlessLength,   // the length leaves every number a computer holds (1e999)
     MinutesTooFew,   // without hours, fewer than 2 minutes; the seconds do not count
     NoHundredth,     // the length rounds to no hundredth of a second
+    // Choices that make no request, or a request that cannot run.
+    CutTimesUnread,   // the list of cut times does not read (the reader says why)
+    NoAudioFile,      // cutting the recording is chosen, but no recording is named
+    AudioWithPieces,  // a recording to cut together with audio pieces already made
+    LrcRecording,     // the recording's extension is "lrc": its pieces are the lyrics' names
+    OutputsClash,     // two inputs of one run would write files of the same names
 };
 
 class JobHost {

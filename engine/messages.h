@@ -11,6 +11,11 @@ inline constexpr const char* kIntervalTooShort = "间隔时间过短！";
 inline constexpr const char* kJobFailed = "非法LRC文件/磁盘写入错误!";
 inline constexpr const char* kJobCompleted = "分割完成!";
 inline constexpr const char* kJobCancelled = "分割已取消";
+inline constexpr const char* kBadCutTimes = "请输入正确的分割时间列表";
+inline constexpr const char* kNoAudioFile = "请选择要分割的音频文件";
+inline constexpr const char* kAudioWithPieces = "按音频分段分割时不能同时分割音频";
+inline constexpr const char* kLrcRecording = "音频文件的扩展名不能是lrc";
+inline constexpr const char* kOutputsClash = "两个输入文件的输出文件重名";
 
 /// Caption of every message box.
 inline constexpr const char* kProgramTitle = "Tesmoro";

@@ -4,13 +4,11 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/time_text.h"  // isDigit
+
 namespace tesmoro {
 
 namespace {
-
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
 
 // Length of the beginning of `text` of the form [+-]digits[.digits]; `digits` counts
 // the digits on both sides of the point.

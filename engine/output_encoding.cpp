@@ -33,37 +33,9 @@ void* openIconv(const char* to, const char* from) {
     return handle == reinterpret_cast<iconv_t>(-1) ? nullptr : handle;
 }
 
-unsigned char byteAt(std::string_view bytes, std::size_t i) {
-    return static_cast<unsigned char>(bytes[i]);
-}
-
-// The length a UTF-8 lead byte announces and the range of its second byte (overlong
-// forms, surrogates and values past U+10FFFF excluded); 0 for a byte that leads nothing.
-struct Utf8Lead {
-    std::size_t length = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-};
-
-Utf8Lead utf8Lead(unsigned char lead) {
-    if (lead >= 0xC2 && lead <= 0xDF)
-        return {2};
-    if (lead >= 0xE0 && lead <= 0xEF)
-        return {3, lead == 0xE0 ? std::uint8_t{0xA0} : std::uint8_t{0x80},
-                lead == 0xED ? std::uint8_t{0x9F} : std::uint8_t{0xBF}};
-    if (lead >= 0xF0 && lead <= 0xF4)
-        return {4, lead == 0xF0 ? std::uint8_t{0x90} : std::uint8_t{0x80},
-                lead == 0xF4 ? std::uint8_t{0x8F} : std::uint8_t{0xBF}};
-    return {};
-}
-
 // "U+20AC" for the character that well-formed UTF-8 starts with.
 std::string characterName(std::string_view utf8) {
-    const unsigned char lead = byteAt(utf8, 0);
-    const std::size_t length = lead < 0x80 ? 1 : std::min(utf8Lead(lead).length, utf8.size());
-    std::uint32_t code = length <= 1 ? lead : lead & (0xFFu >> (length + 1));
-    for (std::size_t i = 1; i < length; ++i)
-        code = (code << 6) | (byteAt(utf8, i) & 0x3Fu);
+    const std::uint32_t code = decodeUtf8(utf8).code;
     char digits[8];
     const auto end = std::to_chars(digits, digits + sizeof digits, code, 16).ptr;
     std::string name = "U+";
@@ -81,6 +53,23 @@ std::optional<OutputEncoding> outputEncodingNamed(std::string_view name) {
             return encoding;
     }
     return std::nullopt;
+}
+
+std::vector<OutputEncoding> outputEncodings() {
+    std::vector<OutputEncoding> encodings;
+    for (const auto& [encoding, text] : kNames)
+        encodings.push_back(encoding);
+    return encodings;
+}
+
+std::string outputEncodingChoices() {
+    std::string choices;
+    for (std::size_t i = 0; i < kNames.size(); ++i) {
+        if (i > 0)
+            choices += i + 1 == kNames.size() ? " or " : ", ";
+        choices += kNames[i].second;
+    }
+    return choices;
 }
 
 std::string_view outputEncodingName(OutputEncoding encoding) {
@@ -237,8 +226,7 @@ std::size_t OutputEncoder::checkedUtf8Length(std::string_view chunk, bool last) 
             fail(FailureKind::Undecodable);
         const std::size_t available = std::min(form.length, chunk.size() - i);
         for (std::size_t k = 1; k < available; ++k) {
-            const unsigned char b = byteAt(chunk, i + k);
-            if (b < (k == 1 ? form.low : 0x80) || b > (k == 1 ? form.high : 0xBF))
+            if (!form.takes(k, byteAt(chunk, i + k)))
                 fail(FailureKind::Undecodable);
         }
         if (available < form.length) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/characters.h"
 #include "engine/job_failure.h"
@@ -20,6 +21,12 @@ enum class OutputEncoding { Same, Utf8, Utf8Bom, Gbk, Utf16Le, Utf16Be };
 /// The encoding a name of the command line gives: "same", "utf-8", "utf-8-bom", "gbk",
 /// "utf-16le", "utf-16be" (lower case as written here); empty for any other name.
 std::optional<OutputEncoding> outputEncodingNamed(std::string_view name);
+
+/// Every encoding the pieces can be written in, `Same` first.
+std::vector<OutputEncoding> outputEncodings();
+
+/// Their names as a sentence: "same, utf-8, ... or utf-16be".
+std::string outputEncodingChoices();
 
 /// The name outputEncodingNamed() reads for `encoding`.
 std::string_view outputEncodingName(OutputEncoding encoding);

@@ -9,41 +9,22 @@
 #include "engine/line_stream.h"
 #include "engine/piece_writer.h"
 #include "engine/text_file.h"
+#include "engine/time_text.h"
 
 namespace tesmoro {
 
 namespace {
 
 constexpr std::int32_t kLastFileNumber = std::numeric_limits<std::int16_t>::max();
-constexpr std::int64_t kMinute = 6000;  // hundredths
-
-// Two digits at least: 5 gives "05", 12 gives "12", -1 gives "0-1".
-void appendPadded(std::string& line, std::int64_t value) {
-    if (value < 10)
-        line += '0';
-    line += std::to_string(value);
-}
-
-// "[" mm ":" ss "." xx "]", each part padded on its own as the parts come.
-std::string tagText(std::int64_t minutes, std::int64_t seconds, std::int64_t centis) {
-    std::string tag;
-    tag.reserve(16);
-    tag += '[';
-    appendPadded(tag, minutes);
-    tag += ':';
-    appendPadded(tag, seconds);
-    tag += '.';
-    appendPadded(tag, centis);
-    tag += ']';
-    return tag;
-}
+constexpr std::int64_t kMinute = kHundredthsPerMinute;
 
 // A distance in hundredths as a tag; a distance below 0 (an entry that the table's
 // order put after a later one) is the piece's very start.
 std::string tagOfDistance(std::int64_t hundredths) {
     if (hundredths < 0)
         hundredths = 0;
-    return tagText(hundredths / kMinute, hundredths % kMinute / 100, hundredths % 100);
+    const TimeParts parts = timeParts(hundredths);
+    return tagText(parts.minutes, parts.seconds, parts.hundredths);
 }
 
 // The tag of the carried line, and of an entry that makes the carried line needless.
@@ -60,6 +41,10 @@ public:
           m_entries(entries),
           m_number(target.firstNumber),
           m_encoder(target.encoding, target.extras.encoding, target.extras.inputPath) {
+        for (const auto& input : target.inputs)
+            m_inputs.add(input);
+        for (const auto& scratch : target.scratch)
+            m_scratch.add(scratch);
         checkKeepGoing();
         open();
     }
@@ -131,19 +116,18 @@ private:
     void open() {
         m_path = outputPath(m_target, m_number);
         // Creating a file truncates it: never let that happen to an input, nor to a
-        // scratch file, whose records would be lost with it.
-        std::error_code error;
-        for (const auto& input : m_target.inputs) {
-            if (std::filesystem::equivalent(m_path, input, error))
-                throw JobFailure({.kind = FailureKind::OutputIsInput, .path = m_path.string()});
-        }
-        for (const auto& scratch : m_target.scratch) {
-            if (std::filesystem::equivalent(m_path, scratch, error)) {
-                throw JobFailure({.kind = FailureKind::OutputIsScratch, .path = m_path.string()});
-            }
+        // scratch file, whose records would be lost with it, nor to a file of the run.
+        if (m_inputs.holds(m_path))
+            throw JobFailure({.kind = FailureKind::OutputIsInput, .path = m_path.string()});
+        if (m_scratch.holds(m_path))
+            throw JobFailure({.kind = FailureKind::OutputIsScratch, .path = m_path.string()});
+        if (m_target.written != nullptr && m_target.written->holds(m_path)) {
+            throw JobFailure({.kind = FailureKind::OutputWrittenBefore, .path = m_path.string()});
         }
         m_piece.reset();
         m_file = std::make_unique<TextFileWriter>(m_path);
+        if (m_target.written != nullptr)
+            m_target.written->add(m_path);
         m_piece = std::make_unique<PieceWriter>(*m_file, m_encoder, m_target.extras.offsetMs);
         m_piece->writeStart(m_target.extras.headers);
     }
@@ -151,6 +135,8 @@ private:
     const SegmentTarget& m_target;
     std::vector<WrittenPiece>& m_written;
     const KeepGoing& m_keepGoing;
+    FileSet m_inputs;
+    FileSet m_scratch;
     std::size_t m_entries;
     std::size_t m_entriesWritten = 0;
     std::int32_t m_number;

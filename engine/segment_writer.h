@@ -12,6 +12,7 @@
 #include "engine/characters.h"
 #include "engine/cut_plan.h"
 #include "engine/entry_table.h"
+#include "engine/file_set.h"
 #include "engine/output_encoding.h"
 #include "engine/tag_reader.h"
 
@@ -43,6 +44,9 @@ struct SegmentTarget {
     std::vector<std::filesystem::path> scratch = {};  // never written into: the scratch files
     std::int32_t firstNumber = 1;                     // number of the first output file
     PieceExtras extras = {};
+    /// The files the run has written so far: none is replaced, and each piece made is
+    /// added. Null when no one keeps them.
+    FileSet* written = nullptr;
 };
 
 /// One output file as written.
@@ -64,7 +68,8 @@ using KeepGoing = std::function<bool(double done)>;
 /// of every text count from the start of its piece, as its tag does. Each
 /// finished piece is appended to `written` as it closes, so a failure leaves the list
 /// of what was done. Throws JobFailure when a file cannot be created or written, when
-/// an output would be one of the inputs or a scratch file, and when the file number
+/// an output would be one of the inputs, a scratch file or a file the run has already
+/// written (each by identity where it exists, by its path otherwise), when the file number
 /// would pass 32767. When `keepGoing` says stop (it is asked before each piece and now
 /// and then within one), the piece being written is deleted and JobFailure Cancelled is
 /// thrown with the number of finished pieces.

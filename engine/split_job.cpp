@@ -9,6 +9,7 @@
 #include "engine/cue_sheet.h"
 #include "engine/entry_order.h"
 #include "engine/entry_reload.h"
+#include "engine/heeded_source.h"
 #include "engine/input_file.h"
 #include "engine/messages.h"
 #include "engine/piece_writer.h"
@@ -32,12 +33,6 @@ std::vector<std::int64_t> cutsAfterTheFirst(const std::vector<ExactTime>& starts
     for (std::size_t k = 1; k < starts.size(); ++k)
         cuts.push_back(hundredthsOf(starts[k]));
     return cuts;
-}
-
-// "-00:01.50" for a time before the recording's start, which pieces' own time stamps
-// can give.
-std::string signedTimeText(std::int64_t hundredths) {
-    return hundredths < 0 ? "-" + cutTimeText(-hundredths) : cutTimeText(hundredths);
 }
 
 // Where each piece after the first starts, in hundredths: one LRC piece per audio piece.
@@ -84,16 +79,9 @@ CutPlan planOf(const SplitRequest& request, const SegmentLength& length,
             break;
         case CutSource::Times:
             return CutPlan::atTimes(request.cutTimes);
-        case CutSource::CueSheet: {
-            CueSheetReading sheet = readCueSheet(pathFromUtf8(request.cueSheet));
-            if (!sheet.error.empty()) {
-                throw JobFailure({.kind = FailureKind::BadCutSource,
-                                  .path = request.cueSheet,
-                                  .line = sheet.line,
-                                  .reason = sheet.error});
-            }
-            return CutPlan::atTimes(std::move(sheet.cuts));
-        }
+        case CutSource::CueSheet:
+            return CutPlan::atTimes(readCueSheet(pathFromUtf8(request.cueSheet), request.cueSheet,
+                                                 [&host] { return host.progress(0.0); }));
         case CutSource::AudioPieces:
             return CutPlan::atTimes(cutsAtPieces(request.audioPieces, audioStarts, host));
         case CutSource::Chapters: {
@@ -184,15 +172,30 @@ std::optional<Refusal> checkSettings(const SplitSettings& settings, const Segmen
     return checkLength(length);
 }
 
+std::optional<Refusal> checkCombination(const SplitRequest& request) {
+    if (request.audioInput.empty())
+        return std::nullopt;
+    if (request.cutSource == CutSource::AudioPieces || !request.audioPieces.empty())
+        return Refusal{messages::kAudioWithPieces, RefusalReason::AudioWithPieces};
+    // "rec.lrc" would be cut into song1.lrc, song2.lrc, ..., the lyrics' own names; a
+    // file system that ignores letter case takes "rec.LRC" so too.
+    const std::string extension = pathFromUtf8(request.audioInput).extension().string();
+    if (sameAsciiLetters(extension, ".lrc"))
+        return Refusal{messages::kLrcRecording, RefusalReason::LrcRecording};
+    return std::nullopt;
+}
+
 JobReport SplitJob::run(const SplitRequest& request) {
     JobReport report;
     const SplitSettings& settings = request.settings;
     const SegmentLength length =
         readSegmentLength(settings.hours, settings.minutes, settings.seconds);
     // The length boxes count only when the pieces are cut by length.
-    const std::optional<Refusal> refusal = request.cutSource == CutSource::Length
-                                               ? checkSettings(settings, length)
-                                               : checkNames(settings);
+    std::optional<Refusal> refusal = request.cutSource == CutSource::Length
+                                         ? checkSettings(settings, length)
+                                         : checkNames(settings);
+    if (!refusal)
+        refusal = checkCombination(request);
     if (refusal) {
         m_host.showRefusal(refusal->message, refusal->reason);
         report.outcome = JobOutcome::Refused;
@@ -232,6 +235,21 @@ void SplitJob::split(const SplitRequest& request, const SegmentLength& length, J
     // read, or an audio module that is not installed, leaves nothing behind.
     CutPlan plan = planOf(request, length, report.audioStarts, m_host);
     ScratchFiles scratch(m_host.scratchDirectory(), input);
+    try {
+        runStages(request, std::move(plan), inputFile, inputText, scratch, report);
+    } catch (const JobFailure& failure) {
+        // A stop asked for is no fault to look into: nothing of it is left behind.
+        if (failure.facts().kind == FailureKind::Cancelled)
+            scratch.remove();
+        throw;
+    }
+    scratch.remove();
+}
+
+void SplitJob::runStages(const SplitRequest& request, CutPlan plan, InputFile& inputFile,
+                         InputText& inputText, ScratchFiles& scratch, JobReport& report) {
+    const SplitSettings& settings = request.settings;
+    const std::filesystem::path input = pathFromUtf8(settings.inputPath);
 
     // A UTF-16 input reaches the reader as UTF-8, and its records are kept so.
     const TextEncoding encoding = inputText.encoding();
@@ -245,7 +263,10 @@ void SplitJob::split(const SplitRequest& request, const SegmentLength& length, J
         TagReader reader(scratch.records(), utf16 ? TextEncoding::Utf8 : encoding,
                          settings.inputPath,
                          {.keep = player.keepHeader, .applyOffset = player.applyOffset});
-        reader.readLines(inputText);
+        // A long input is read a megabyte or 50 ms at a time between the host's words.
+        HeededSource heeded(
+            inputText, [this] { return m_host.progress(0.0); }, 16);
+        reader.readLines(heeded);
         origins = reader.origins();
         extras.headers = reader.headerLines();
         extras.offsetMs = player.applyOffset ? reader.offsetMs() : 0;
@@ -267,39 +288,37 @@ void SplitJob::split(const SplitRequest& request, const SegmentLength& length, J
     }
     orderEntries(*table);
 
+    // Every file the request reads is an input no piece may replace, and so is every
+    // other INPUT of the run.
     SegmentTarget target{settings.outputFolder, settings.namePrefix, encoding, {input}, {}};
     target.extras = std::move(extras);
     for (const auto& other : request.protectedInputs)
         target.inputs.push_back(pathFromUtf8(other));
-    target.scratch = {scratch.recordsPath(), scratch.secondPath()};
-    const bool withAudio = !request.audioInput.empty();
-    try {
-        // The lyrics are read and the plan made before the recording is touched: a bad
-        // input fails the job before any audio work.
-        if (withAudio) {
-            std::vector<std::filesystem::path> protectedFiles = target.inputs;
-            protectedFiles.insert(protectedFiles.end(), target.scratch.begin(),
-                                  target.scratch.end());
-            for (const std::string& file : {request.cueSheet, request.chaptersFile}) {
-                if (!file.empty())
-                    protectedFiles.push_back(pathFromUtf8(file));
-            }
-            plan = cutRecording(request, plan, protectedFiles, m_host, report.audioPieces);
-            target.inputs.push_back(pathFromUtf8(request.audioInput));
-        }
-        // With a recording, progress is the share of it written; the lyrics come after
-        // all of it, and may still be stopped.
-        writeSegments(*table, plan, target, report.pieces, [this, withAudio](double done) {
-            return m_host.progress(withAudio ? 1.0 : done);
-        });
-    } catch (const JobFailure& failure) {
-        // A stop asked for is no fault to look into: nothing of it is left behind.
-        if (failure.facts().kind == FailureKind::Cancelled)
-            scratch.remove();
-        throw;
+    for (const std::string& file : {request.cueSheet, request.chaptersFile, request.audioInput}) {
+        if (!file.empty())
+            target.inputs.push_back(pathFromUtf8(file));
     }
-
-    scratch.remove();
+    for (const std::string& piece : request.audioPieces)
+        target.inputs.push_back(pathFromUtf8(piece));
+    target.scratch = {scratch.recordsPath(), scratch.secondPath()};
+    target.written = &m_written;
+    const bool withAudio = !request.audioInput.empty();
+    // The lyrics are read and the plan made before the recording is touched: a bad
+    // input fails the job before any audio work.
+    if (withAudio) {
+        std::vector<std::filesystem::path> protectedFiles = target.inputs;
+        protectedFiles.insert(protectedFiles.end(), target.scratch.begin(), target.scratch.end());
+        for (const std::filesystem::path& file : m_written.paths())
+            protectedFiles.push_back(file);
+        plan = cutRecording(request, plan, protectedFiles, m_host, report.audioPieces);
+        for (const std::filesystem::path& piece : report.audioPieces)
+            m_written.add(piece);
+    }
+    // With a recording, progress is the share of it written; the lyrics come after
+    // all of it, and may still be stopped.
+    writeSegments(*table, plan, target, report.pieces, [this, withAudio](double done) {
+        return m_host.progress(withAudio ? 1.0 : done);
+    });
 }
 
 }  // namespace tesmoro

@@ -11,12 +11,17 @@
 
 #include "engine/audio_tools.h"
 #include "engine/cut_plan.h"
+#include "engine/file_set.h"
 #include "engine/job_host.h"
 #include "engine/output_encoding.h"  // OutputEncoding, the pieces' encoding
 #include "engine/segment_writer.h"
 #include "engine/text_file.h"  // pathFromUtf8 for callers that hand over UTF-8 paths
 
 namespace tesmoro {
+
+class InputFile;
+class InputText;
+class ScratchFiles;
 
 /// The texts of the main window's six boxes, exactly as typed (UTF-8).
 struct SplitSettings {
@@ -54,7 +59,9 @@ struct SplitRequest {
     std::string chaptersFile = {};              // Chapters: its path
     std::string audioInput = {};                // not empty: cut this recording too
     PlayerChoices player = {};
-    /// Every input of the run besides this one: no piece may replace any of them.
+    /// Every other INPUT of the run. No piece may replace one of them, nor any file
+    /// the request reads: the input, the CUE sheet, the audio pieces, the chapters
+    /// file and the recording.
     std::vector<std::string> protectedInputs = {};
 };
 
@@ -69,6 +76,7 @@ enum class JobOutcome {
 struct Refusal {
     const char* message = nullptr;
     RefusalReason reason = RefusalReason::InputName;
+    std::string words = {};  // a reader's own words on what did not read, when it gave some
 };
 
 /// Where an audio piece of the request starts playing, and how that was worked out.
@@ -97,18 +105,34 @@ std::optional<Refusal> checkLength(const SegmentLength& length);
 /// The first of the five checks that fails, in order, or nothing when all pass.
 std::optional<Refusal> checkSettings(const SplitSettings& settings, const SegmentLength& length);
 
+/// The choices a request can hold that cannot go together: a recording to cut with
+/// audio pieces already made (they have their own sound; only a plan cuts a recording),
+/// and a recording whose extension is "lrc", whose pieces would take the lyrics' names.
+std::optional<Refusal> checkCombination(const SplitRequest& request);
+
 class SplitJob {
 public:
-    explicit SplitJob(JobHost& host) : m_host(host) {}
+    explicit SplitJob(JobHost& host) : m_host(host), m_written(m_ownWritten) {}
+    /// A job of a run of several: `written` holds the files the run's jobs have written
+    /// so far; this one replaces none of them, and adds its own.
+    SplitJob(JobHost& host, FileSet& written) : m_host(host), m_written(written) {}
+    SplitJob(const SplitJob&) = delete;
+    SplitJob& operator=(const SplitJob&) = delete;
 
     /// Runs the whole split: checks the request (the length only when the pieces are
-    /// cut by length), writes the pieces, and shows the outcome through the host.
+    /// cut by length, then checkCombination()), writes the pieces, and shows the
+    /// outcome through the host. Asks the host whether to go on while it reads the CUE
+    /// sheet and the input as well as while it writes.
     JobReport run(const SplitRequest& request);
 
 private:
     void split(const SplitRequest& request, const SegmentLength& length, JobReport& report);
+    void runStages(const SplitRequest& request, CutPlan plan, InputFile& inputFile,
+                   InputText& inputText, ScratchFiles& scratch, JobReport& report);
 
     JobHost& m_host;
+    FileSet m_ownWritten;
+    FileSet& m_written;
 };
 
 }  // namespace tesmoro

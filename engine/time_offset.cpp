@@ -4,18 +4,9 @@
 
 #include "engine/job_failure.h"
 #include "engine/numbers.h"
+#include "engine/time_text.h"
 
 namespace tesmoro {
-
-namespace {
-
-// Rounds down, also for negative values: -5 / 10 gives -1, not 0.
-std::int64_t floorDivide(std::int64_t value, std::int64_t divisor) {
-    const std::int64_t quotient = value / divisor;
-    return value % divisor < 0 ? quotient - 1 : quotient;
-}
-
-}  // namespace
 
 std::optional<std::int64_t> offsetMilliseconds(std::string_view text) {
     while (!text.empty() && text.front() == ' ')
@@ -43,7 +34,7 @@ std::int64_t shiftedHundredths(std::int64_t hundredths, std::int64_t offsetMs) {
     offsetMs = std::clamp(offsetMs, -kLargestOffset, kLargestOffset);
     // In milliseconds, then half up: 1178.5 hundredths become 1179.
     const std::int64_t milliseconds = hundredths * 10 - offsetMs;
-    return std::max<std::int64_t>(0, floorDivide(milliseconds + 5, 10));
+    return std::max<std::int64_t>(0, hundredthsOf({milliseconds, 1000}));
 }
 
 void shiftEntries(EntryTable& table, std::int64_t offsetMs,
@@ -51,10 +42,11 @@ void shiftEntries(EntryTable& table, std::int64_t offsetMs,
     if (offsetMs == 0)
         return;
     for (std::size_t k = 1; k <= table.count; ++k) {
-        const std::int64_t time = std::int64_t{table.minutes[k]} * 6000 +
-                                  std::int64_t{table.seconds[k]} * 100 + table.centis[k];
+        const std::int64_t time =
+            hundredthsFrom(table.minutes[k], table.seconds[k], table.centis[k]);
         const std::int64_t shifted = shiftedHundredths(time, offsetMs);
-        const std::int64_t minutes = shifted / 6000;
+        const TimeParts parts = timeParts(shifted);
+        const std::int64_t minutes = parts.minutes;
         if (minutes > 32767) {
             throw JobFailure({.kind = FailureKind::OutOfRange,
                               .path = inputPath,
@@ -63,8 +55,8 @@ void shiftEntries(EntryTable& table, std::int64_t offsetMs,
                               .value = numberText(static_cast<double>(minutes))});
         }
         table.minutes[k] = static_cast<std::int16_t>(minutes);
-        table.seconds[k] = static_cast<std::int16_t>(shifted % 6000 / 100);
-        table.centis[k] = static_cast<std::int16_t>(shifted % 100);
+        table.seconds[k] = static_cast<std::int16_t>(parts.seconds);
+        table.centis[k] = static_cast<std::int16_t>(parts.hundredths);
     }
 }
 

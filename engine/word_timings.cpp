@@ -1,48 +1,18 @@
 #include "engine/word_timings.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstring>
 #include <utility>
 
 #include "engine/time_offset.h"
+#include "engine/time_text.h"
 
 namespace tesmoro {
-
-namespace {
-
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-// Two digits at least: 5 gives "05".
-void appendPadded(std::string& text, std::int64_t value) {
-    if (value < 10)
-        text += '0';
-    char digits[24];
-    const auto result = std::to_chars(digits, digits + sizeof digits, value);
-    text.append(digits, result.ptr);
-}
-
-}  // namespace
 
 std::int64_t renumberedWordTime(std::int64_t value, const WordTimeShift& shift) {
     const std::int64_t shifted =
         shift.offsetMs == 0 ? value : shiftedHundredths(value, shift.offsetMs);
     return std::max<std::int64_t>(0, shifted - shift.pieceStart);
-}
-
-std::string wordTimingText(std::int64_t hundredths) {
-    std::string text;
-    text.reserve(12);
-    text += '<';
-    appendPadded(text, hundredths / 6000);
-    text += ':';
-    appendPadded(text, hundredths % 6000 / 100);
-    text += '.';
-    appendPadded(text, hundredths % 100);
-    text += '>';
-    return text;
 }
 
 WordTimingWriter::WordTimingWriter(WordTimeShift shift, Sink sink)
@@ -82,7 +52,7 @@ void WordTimingWriter::writeTiming() {
     const std::int64_t seconds = (held[colon + 1] - '0') * 10 + (held[colon + 2] - '0');
     // The fraction's third digit is cut, as in a tag: "<00:01.239>" is 1.23 s.
     const std::int64_t centis = (held[colon + 4] - '0') * 10 + (held[colon + 5] - '0');
-    const std::int64_t value = minutes * 6000 + seconds * 100 + centis;
+    const std::int64_t value = hundredthsFrom(minutes, seconds, centis);
     m_sink(wordTimingText(renumberedWordTime(value, m_shift)));
     m_heldCount = 0;
 }

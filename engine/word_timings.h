@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/time_text.h"  // wordTimingText
+
 namespace tesmoro {
 
 /// What a word timing is measured against once written.
@@ -21,10 +23,6 @@ struct WordTimeShift {
 /// The hundredths a word timing of `value` hundredths is written with: shifted by the
 /// offset as entries are (shiftedHundredths), less the piece's start, 0 at least.
 std::int64_t renumberedWordTime(std::int64_t value, const WordTimeShift& shift);
-
-/// "<mm:ss.xx>" for `hundredths` (0 or more): the minutes in two digits at least, all of
-/// them from 100 on ("<123:04.00>"), as the tags print their minutes.
-std::string wordTimingText(std::int64_t hundredths);
 
 /// Renumbers the word timings of one text handed over in any number of pieces, and
 /// passes everything to `sink` as it goes: only a possible timing cut by a piece's end

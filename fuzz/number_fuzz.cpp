@@ -17,18 +17,16 @@
 #include <string_view>
 
 #include "engine/numbers.h"
+#include "engine/time_text.h"
 #include "fuzz/fuzz_check.h"
 
 namespace {
 
+using tesmoro::isDigit;
 using tesmoro::lenientNumber;
 using tesmoro::numberItem;
 using tesmoro::numberText;
 using tesmoro::strictInteger;
-
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
 
 std::size_t skipDigits(std::string_view text, std::size_t i) {
     while (i < text.size() && isDigit(text[i]))

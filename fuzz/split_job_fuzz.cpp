@@ -17,7 +17,7 @@
 //        a missing folder, bit 0 of byte 2 cuts at the list of times that line 1
 //        gives (as --at reads it) instead of every length, bits 1 to 3 of byte 2 ask
 //        for the carried line, the headers and the offset, and byte 3 picks the
-//        pieces' encoding (kEncodings).
+//        pieces' encoding (outputEncodings()).
 #include <unistd.h>
 
 #include <algorithm>
@@ -71,12 +71,6 @@ constexpr std::size_t kMaxNameBytes = 200;  // well below the 255 bytes of a fil
 // output may be the input), a fresh subfolder, a missing one, a regular file, a folder
 // without its trailing separator; null leaves the output folder box empty.
 constexpr const char* kFolders[] = {"/", "/out/", "/missing/", "/file/", "/out", nullptr};
-
-constexpr tesmoro::OutputEncoding kEncodings[] = {
-    tesmoro::OutputEncoding::Same,    tesmoro::OutputEncoding::Utf8,
-    tesmoro::OutputEncoding::Utf8Bom, tesmoro::OutputEncoding::Gbk,
-    tesmoro::OutputEncoding::Utf16Le, tesmoro::OutputEncoding::Utf16Be,
-};
 
 struct FuzzInput {
     SplitSettings settings;
@@ -142,7 +136,8 @@ FuzzInput parseInput(std::string_view data) {
     input.player.carryLine = (option(2) & 2u) != 0;
     input.player.keepHeader = (option(2) & 4u) != 0;
     input.player.applyOffset = (option(2) & 8u) != 0;
-    input.player.encoding = kEncodings[option(3) % std::size(kEncodings)];
+    const std::vector<tesmoro::OutputEncoding> encodings = tesmoro::outputEncodings();
+    input.player.encoding = encodings[option(3) % encodings.size()];
     return input;
 }
 

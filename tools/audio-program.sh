@@ -8,5 +8,6 @@ else
     cmake --preset ci >/dev/null
     cmake --build --preset ci --target tesmoro-split tesmoro_audio >/dev/null
     program=$(realpath build/ci/cli/tesmoro-split)
-    module=$(realpath build/ci/cli/tesmoro-audio.so)
+    # The ci preset installs under /usr/local, so its module is built in lib/tesmoro.
+    module=$(realpath build/ci/lib/tesmoro/tesmoro-audio.so)
 fi

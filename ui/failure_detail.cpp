@@ -114,6 +114,8 @@ QString describeFailure(const FailureFacts& facts) {
             return QStringLiteral("无法创建%1：它是分割用的临时文件").arg(quoted(facts.path));
         case FailureKind::OutputIsInput:
             return QStringLiteral("无法创建%1：它就是输入文件").arg(quoted(facts.path));
+        case FailureKind::OutputWrittenBefore:
+            return QStringLiteral("无法创建%1：本次分割已经写入过该文件").arg(quoted(facts.path));
         case FailureKind::LoneBracket:
             return atLine(facts, QStringLiteral("该行只有一个“[”"));
         case FailureKind::NoTextStart:
@@ -175,6 +177,16 @@ QString describeRefusal(RefusalReason reason) {
             return QStringLiteral("小时为 0 时，分钟至少为 2；秒数不计在内");
         case RefusalReason::NoHundredth:
             return QStringLiteral("时长不足百分之一秒");
+        case RefusalReason::CutTimesUnread:
+            return QStringLiteral("分割时间列表无法读取");
+        case RefusalReason::NoAudioFile:
+            return QStringLiteral("“同时分割音频”已选，但音频文件为空");
+        case RefusalReason::AudioWithPieces:
+            return QStringLiteral("已按音频分段分割，音频分段已有各自的声音，不能再分割音频文件");
+        case RefusalReason::LrcRecording:
+            return QStringLiteral("音频分段会与歌词分段同名：音频文件的扩展名是“lrc”");
+        case RefusalReason::OutputsClash:
+            return QStringLiteral("两个输入文件会写入同名的文件");
     }
     return {};
 }

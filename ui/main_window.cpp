@@ -21,10 +21,12 @@
 #include "engine/cut_plan.h"
 #include "engine/messages.h"
 #include "engine/output_naming.h"
+#include "engine/split_choices.h"
 #include "engine/split_job.h"
 #include "ui/about_window.h"
 #include "ui/accessible_link.h"
 #include "ui/clickable_label.h"
+#include "ui/failure_detail.h"
 #include "ui/file_drop_filter.h"
 #include "ui/fonts.h"
 #include "ui/layout.h"
@@ -42,8 +44,6 @@ namespace {
 const QString kOpenFileTitle = QStringLiteral("打开");
 const QString kLrcFilter = QStringLiteral("LRC歌词文件 (*.lrc)");
 const QString kFolderPrompt = QStringLiteral("请选择文件保存目录...");
-const QString kBadCutTimes = QStringLiteral("请输入正确的分割时间列表");
-const QString kNoAudioFile = QStringLiteral("请选择要分割的音频文件");
 
 QFont songFont() {
     return windowFont(FontFace::Song, 10.5);
@@ -344,51 +344,6 @@ void MainWindow::chooseOutputFolder() {
     setTextKeepingCaret(m_txtSavePath, folder);
 }
 
-// The options' part of the request. A list of times that does not read is refused
-// here, before the job runs, with the reader's word on what failed.
-bool MainWindow::makeRequest(SplitRequest& request) {
-    const SplitOptions& options = m_options;
-    request.cutSource = options.cutSource;
-    request.player = options.player;
-    switch (options.cutSource) {
-        case CutSource::Length:
-            break;
-        case CutSource::Times: {
-            const CutTimeReading reading = readCutTimes(options.cutTimes.toStdString());
-            if (!reading.error.empty()) {
-                m_platform.showMessage(this, MessageKind::Warning, kBadCutTimes,
-                                       QString::fromStdString(reading.error));
-                return false;
-            }
-            request.cutTimes = reading.times;
-            break;
-        }
-        case CutSource::CueSheet:
-            request.cueSheet = options.cueSheet.toStdString();
-            request.protectedInputs.push_back(request.cueSheet);
-            break;
-        case CutSource::AudioPieces:
-            for (const QString& piece : options.audioPieces) {
-                request.audioPieces.push_back(piece.toStdString());
-                request.protectedInputs.push_back(piece.toStdString());
-            }
-            break;
-        case CutSource::Chapters:
-            request.chaptersFile = options.chaptersFile.toStdString();
-            request.protectedInputs.push_back(request.chaptersFile);
-            break;
-    }
-    if (options.cutAudio) {
-        if (options.audioInput.isEmpty()) {
-            m_platform.showMessage(this, MessageKind::Warning, kNoAudioFile,
-                                   QStringLiteral("“同时分割音频”已选，但音频文件为空"));
-            return false;
-        }
-        request.audioInput = options.audioInput.toStdString();
-    }
-    return true;
-}
-
 // The job runs on a thread of its own, so that the window keeps drawing and the user can
 // stop it. Its messages are held and shown here once it has returned; a split still
 // running after the delay, or one that cuts a recording, shows a progress dialog.
@@ -467,13 +422,21 @@ JobReport MainWindow::runJob(const SplitRequest& request) {
 void MainWindow::startSplit() {
     if (m_running)
         return;
-    SplitRequest request{.settings = SplitSettings{
-                             m_text1->text().toStdString(), m_txtSavePath->text().toStdString(),
-                             m_txtNamePrefix->text().toStdString(), m_txtHour->text().toStdString(),
-                             m_txtMin->text().toStdString(), m_txtSec->text().toStdString()}};
-    if (!makeRequest(request))
+    const RequestOrRefusal built = buildSplitRequest(splitChoices(
+        m_options,
+        SplitSettings{m_text1->text().toStdString(), m_txtSavePath->text().toStdString(),
+                      m_txtNamePrefix->text().toStdString(), m_txtHour->text().toStdString(),
+                      m_txtMin->text().toStdString(), m_txtSec->text().toStdString()}));
+    // Choices that make no request are refused before the job runs; a reader's own
+    // words on a list that does not read say more than the reason.
+    if (built.refusal) {
+        const Refusal& refusal = *built.refusal;
+        m_platform.showMessage(this, MessageKind::Warning, QString::fromUtf8(refusal.message),
+                               refusal.words.empty() ? describeRefusal(refusal.reason)
+                                                     : QString::fromStdString(refusal.words));
         return;
-    const JobReport report = runJob(request);
+    }
+    const JobReport report = runJob(built.request);
     // A completed split ends the program; after a refusal, a failure or a stop every box
     // stays as it was, so the user can correct it and split again.
     if (report.outcome == JobOutcome::Completed) {

@@ -51,7 +51,6 @@ private:
     void showAbout();
     void takeOptions(const SplitOptions& options);
     void followOptions();
-    bool makeRequest(SplitRequest& request);
     JobReport runJob(const SplitRequest& request);
 
     Platform& m_platform;

@@ -35,10 +35,6 @@ QString plain(const QString& text) {
     return name;
 }
 
-const OutputEncoding kEncodings[] = {OutputEncoding::Same,    OutputEncoding::Utf8,
-                                     OutputEncoding::Utf8Bom, OutputEncoding::Gbk,
-                                     OutputEncoding::Utf16Le, OutputEncoding::Utf16Be};
-
 QString encodingText(OutputEncoding encoding) {
     if (encoding == OutputEncoding::Same)
         return QStringLiteral("与输入相同");
@@ -146,7 +142,7 @@ OptionsWindow::OptionsWindow(Platform& platform, const SplitOptions& options, QW
     encodingLabel->setObjectName(QStringLiteral("LblEncoding"));
     m_encoding = new QComboBox(player);
     named(m_encoding, "CboEncoding", QStringLiteral("输出编码"));
-    for (OutputEncoding encoding : kEncodings)
+    for (OutputEncoding encoding : outputEncodings())
         m_encoding->addItem(encodingText(encoding), static_cast<int>(encoding));
     m_encoding->setCurrentIndex(m_encoding->findData(static_cast<int>(options.player.encoding)));
     encodingLabel->setBuddy(m_encoding);

@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <QSettings>
 #include <algorithm>
+#include <utility>
 
 namespace tesmoro::ui {
 
@@ -39,6 +40,20 @@ bool SplitOptions::isDefault() const {
     return cutSource == CutSource::Length && !cutAudio && player.carryLine == plain.carryLine &&
            player.keepHeader == plain.keepHeader && player.applyOffset == plain.applyOffset &&
            player.encoding == plain.encoding;
+}
+
+SplitChoices splitChoices(const SplitOptions& options, SplitSettings settings) {
+    SplitChoices choices{.settings = std::move(settings),
+                         .cutSource = options.cutSource,
+                         .cutTimes = options.cutTimes.toStdString(),
+                         .cueSheet = options.cueSheet.toStdString(),
+                         .chaptersFile = options.chaptersFile.toStdString(),
+                         .cutAudio = options.cutAudio,
+                         .audioInput = options.audioInput.toStdString(),
+                         .player = options.player};
+    for (const QString& piece : options.audioPieces)
+        choices.audioPieces.push_back(piece.toStdString());
+    return choices;
 }
 
 SplitOptions loadOptions() {

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "engine/split_choices.h"
 #include "engine/split_job.h"
 
 namespace tesmoro::ui {
@@ -22,6 +23,11 @@ struct SplitOptions {
     /// Whether every choice is as a first start has it, when the window shows no summary.
     bool isDefault() const;
 };
+
+/// The window's choices as the engine takes them: `settings` (the six boxes) with
+/// `options`, every path and list as shown, for buildSplitRequest() to take what the
+/// source and the recording need.
+SplitChoices splitChoices(const SplitOptions& options, SplitSettings settings);
 
 /// The choices kept in the user's config folder; the defaults when none are kept.
 SplitOptions loadOptions();

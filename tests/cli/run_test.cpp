@@ -330,10 +330,13 @@ TEST_F(RunTest, AnIgnoredSignalDoesNotStopTheSplit) {
     EXPECT_EQ(fileNames(scratch()), std::set<std::string>{});
 }
 
-// No piece of one input may replace another input of the same run.
+// No piece of one input may replace another input of the same run, even one whose
+// name does not show it: "other.lrc" is another name of song2.lrc. (Named song2.lrc
+// itself, the run is refused before it starts: see the hostile runs' tests.)
 TEST_F(RunTest, NoPieceReplacesAnotherInput) {
     writeFile(work() / "song2.lrc", "[00:01.00]second input\r\n");
-    EXPECT_EQ(runWith({"-M", "2", input().string(), (work() / "song2.lrc").string()}),
+    fs::create_hard_link(work() / "song2.lrc", work() / "other.lrc");
+    EXPECT_EQ(runWith({"-M", "2", input().string(), (work() / "other.lrc").string()}),
               ExitCode::JobFailed);
     EXPECT_EQ(readFile(work() / "song2.lrc"), "[00:01.00]second input\r\n");
     EXPECT_NE(m_err.str().find("cannot create '" + (work() / "song2.lrc").string() +

@@ -11,10 +11,16 @@ is "current/maximum" of an object with a value interface, such as a progress bar
 which is listed even when it has no name.
 
 Usage: accessible_tree.py [--select NAME] APPLICATION_NAME [SECONDS]
-Waits up to SECONDS (default 30) for the application to appear on the bus. With
+       accessible_tree.py --focus
+Waits up to SECONDS (default 60) for the application to appear on the bus. With
 --select, selects the whole text of the text object named NAME through its text
 interface, as an assistive tool would, and prints what it then holds as selected
-instead of the tree."""
+instead of the tree. With --focus, prints the object that has the keyboard focus in
+every application on the bus (a file chooser of GTK's is one of its own), as
+
+    window|role|name|text
+
+where window is the name of the window that holds it; nothing when none has it."""
 import sys
 import time
 import warnings
@@ -22,7 +28,7 @@ import warnings
 import gi
 
 gi.require_version("Atspi", "2.0")
-from gi.repository import Atspi  # noqa: E402
+from gi.repository import Atspi, GLib  # noqa: E402
 
 
 def find_application(name, seconds):
@@ -126,8 +132,36 @@ def select_all(app, name):
     return 0
 
 
+def focused(node, window, out):
+    if node.get_state_set().contains(Atspi.StateType.FOCUSED):
+        out.append("|".join([window, node.get_role_name(), node.get_name() or "", text(node)]))
+    for i in range(node.get_child_count()):
+        child = node.get_child_at_index(i)
+        if child is not None:
+            focused(child, window, out)
+
+
+def print_focus():
+    lines = []
+    desktop = Atspi.get_desktop(0)
+    for i in range(desktop.get_child_count()):
+        app = desktop.get_child_at_index(i)
+        # An application may leave the bus while it is read.
+        try:
+            for j in range(app.get_child_count() if app is not None else 0):
+                window = app.get_child_at_index(j)
+                if window is not None:
+                    focused(window, window.get_name() or "", lines)
+        except GLib.Error:
+            continue
+    print("\n".join(lines))
+    return 0
+
+
 def main():
     args = sys.argv[1:]
+    if args == ["--focus"]:
+        return print_focus()
     select = None
     if len(args) >= 2 and args[0] == "--select":
         select = args[1]
@@ -135,7 +169,7 @@ def main():
     if len(args) not in (1, 2):
         print(__doc__, file=sys.stderr)
         return 2
-    seconds = float(args[1]) if len(args) == 2 else 30
+    seconds = float(args[1]) if len(args) == 2 else 60
     app = find_application(args[0], seconds)
     if app is None:
         print(f"no application named {args[0]!r} on the accessibility bus", file=sys.stderr)

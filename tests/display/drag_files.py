@@ -3,8 +3,10 @@
 "drag-source" at the screen's top left corner, whose button drags the given files as a
 list of file addresses (text/uri-list) by the X drag-and-drop protocol. The test
 presses the button, moves the pointer onto the target and lets go with xdotool.
-Prints "ready" once the window is shown, and ends after the first drag: with status 0
-when the target took the files, 1 when it refused them or no drag came within SECONDS
+Prints "ready" once the window is shown, "dragging" once the drag has begun, and
+"accepted" once a target under the pointer has said it would take the files, so the
+test moves on when each has happened; ends after the first drag: with status 0 when
+the target took the files, 1 when it refused them or no drag came within SECONDS
 (default 60).
 
 Usage: drag_files.py [--seconds SECONDS] FILE..."""
@@ -49,6 +51,16 @@ def main(arguments):
         outcome["ended"] = True
         Gtk.main_quit()
 
+    def began(_widget, context):
+        print("dragging", flush=True)
+
+        def action_changed(_context, action):
+            if action != 0:
+                print("accepted", flush=True)
+
+        context.connect("action-changed", action_changed)
+
+    button.connect("drag-begin", began)
     button.connect("drag-data-get", give_uris)
     button.connect("drag-failed", refused)
     button.connect("drag-end", ended)

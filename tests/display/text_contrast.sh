@@ -25,7 +25,8 @@ theme=$2
 scale=$3
 pictures=${4:-}
 here=$(cd "$(dirname "$0")" && pwd)
-limit=60
+# shellcheck source=tests/display/waits.sh
+source "$here/waits.sh"
 
 export QT_QPA_PLATFORM=xcb
 export LC_ALL=C.UTF-8
@@ -101,24 +102,48 @@ timeout "$limit" xdotool mousemove --window "$main" --sync \
 about=$(find_window '^关于 Tesmoro$')
 [ -n "$about" ] || fail "the About window did not appear"
 xdotool windowmove --sync "$about" "$(device 6100)" 0
-# The windows repaint after the typing and the move before the pictures are taken.
-sleep 1
-picture "$main" main
-picture "$about" about
+# The windows repaint after the typing and the move, as soon as the program gets to
+# it: the pictures are taken again until two of each in a row are alike and every
+# text reads, or the deadline passes, when the last measures count.
+check_main() {
+    /usr/bin/python3 "$here/text_contrast.py" "$work/main.ppm" "$scale" 4.5 \
+        LblTitle:240,315,5415,375 Label1:240,840,1695,255 Text1:480,1200,4215,375:3 \
+        CmdFile1:4800,1200,975,375:4 Label2:240,1800,1575,255 TxtSavePath:480,2160,4215,375:3 \
+        CmdSavePath:4800,2160,975,375:4 Label3:240,2830,1575,255 \
+        TxtNamePrefix:1440,2740,4335,375:3 LblOpt:240,3360,3975,255 TxtHour:840,3780,735,375:3 \
+        LblHour:1800,3840,615,255 TxtMin:2520,3780,735,375:3 Label4:3480,3840,495,255 \
+        TxtSec:3960,3780,735,375:3 Label5:4920,3840,495,255 CmdStart:840,4350,1215,495:4 \
+        Command1:2400,4350,1215,495:4 CmdExit:3960,4350,1215,495:4 \
+        LblEmail:2280,5040,3495,255 LblCopyright:2280,5400,3495,255 LblAD:2040,5760,3735,255
+}
+check_about() {
+    /usr/bin/python3 "$here/text_contrast.py" "$work/about.ppm" "$scale" 4.5 \
+        "$theme:240,960,540,1000" LblTitle:1049,240,3885,240 LblAuthor:1049,600,3885,225 \
+        LblThanks:1049,960,3885,1170 CmdReg:2982,2463,900,345:4 CmdOK:3993,2463,900,345:4
+}
+settled_and_read() {
+    local steady=1
+    for window in main about; do
+        [ ! -f "$work/$window.ppm" ] || mv "$work/$window.ppm" "$work/$window-before.ppm"
+    done
+    picture "$main" main
+    picture "$about" about
+    for window in main about; do
+        cmp -s "$work/$window.ppm" "$work/$window-before.ppm" 2>/dev/null || steady=0
+    done
+    [ "$steady" -eq 1 ] || return 1
+    check_main >"$work/main.txt" 2>&1 && main_reads=1 || main_reads=0
+    check_about >"$work/about.txt" 2>&1 && about_reads=1 || about_reads=0
+    [ "$main_reads" -eq 1 ] && [ "$about_reads" -eq 1 ]
+}
+main_reads=0
+about_reads=0
+wait_until settled_and_read || true
 
 echo "   main window, $theme theme, scale $scale:"
-/usr/bin/python3 "$here/text_contrast.py" "$work/main.ppm" "$scale" 4.5 \
-    LblTitle:240,315,5415,375 Label1:240,840,1695,255 Text1:480,1200,4215,375:3 \
-    CmdFile1:4800,1200,975,375:4 Label2:240,1800,1575,255 TxtSavePath:480,2160,4215,375:3 \
-    CmdSavePath:4800,2160,975,375:4 Label3:240,2830,1575,255 \
-    TxtNamePrefix:1440,2740,4335,375:3 LblOpt:240,3360,3975,255 TxtHour:840,3780,735,375:3 \
-    LblHour:1800,3840,615,255 TxtMin:2520,3780,735,375:3 Label4:3480,3840,495,255 \
-    TxtSec:3960,3780,735,375:3 Label5:4920,3840,495,255 CmdStart:840,4350,1215,495:4 \
-    Command1:2400,4350,1215,495:4 CmdExit:3960,4350,1215,495:4 \
-    LblEmail:2280,5040,3495,255 LblCopyright:2280,5400,3495,255 LblAD:2040,5760,3735,255 ||
-    fail "a text of the main window does not read"
+[ -f "$work/main.txt" ] || fail "the windows never stood still for two pictures"
+cat "$work/main.txt"
+[ "$main_reads" -eq 1 ] || fail "a text of the main window does not read"
 echo "   About window, $theme theme, scale $scale:"
-/usr/bin/python3 "$here/text_contrast.py" "$work/about.ppm" "$scale" 4.5 \
-    "$theme:240,960,540,1000" LblTitle:1049,240,3885,240 LblAuthor:1049,600,3885,225 \
-    LblThanks:1049,960,3885,1170 CmdReg:2982,2463,900,345:4 CmdOK:3993,2463,900,345:4 ||
-    fail "a text of the About window does not read"
+cat "$work/about.txt"
+[ "$about_reads" -eq 1 ] || fail "a text of the About window does not read"

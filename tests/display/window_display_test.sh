@@ -7,18 +7,21 @@
 # and a recording dragged in from a GTK drag source, a recording's cut followed and
 # stopped in its progress dialog, where both windows land under a window manager, and
 # how every text reads against what is behind it in a light and a dark theme at
-# scales 1 and 2 (text_contrast.sh). Every step waits for its window, process or file
-# with a deadline.
+# scales 1 and 2 (text_contrast.sh). Every step polls for its window, process, file or
+# accessible state with a deadline (waits.sh: 60 s, more with
+# TESMORO_DISPLAY_WAIT_SCALE), and input that a busy machine may lose is given again
+# until its effect shows.
 #
-# Usage: window_display_test.sh TESMORO_BINARY HOME_PAGE_URL SUPPORT_MAIL [AUDIO_MODULE]
-# Without AUDIO_MODULE, or without ffmpeg to make recordings, the audio steps are left
+# Usage: window_display_test.sh TESMORO_BINARY HOME_PAGE_URL SUPPORT_MAIL [audio]
+# With "audio", the build has its audio module, which the program as built must find
+# by itself; without it, or without ffmpeg to make recordings, the audio steps are left
 # out.
 # With TESMORO_DISPLAY_PICTURES set to a folder, the pictures taken for the contrast
 # check are kept there.
 set -euo pipefail
 
 if [ $# -lt 3 ] || [ $# -gt 4 ]; then
-    echo "usage: $0 TESMORO_BINARY HOME_PAGE_URL SUPPORT_MAIL [AUDIO_MODULE]" >&2
+    echo "usage: $0 TESMORO_BINARY HOME_PAGE_URL SUPPORT_MAIL [audio]" >&2
     exit 2
 fi
 
@@ -32,17 +35,15 @@ fi
 binary=$1
 home_url=$2
 support_mail=$3
-audio_module=${4:-}
+with_audio=${4:-}
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=tests/display/waits.sh
+source "$here/waits.sh"
 
 export QT_QPA_PLATFORM=xcb
 export LC_ALL=C.UTF-8
 # Nothing from the desktop the test was started in may bend the window.
 unset QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_AUTO_SCREEN_SCALE_FACTOR QT_FONT_DPI
-
-# Seconds a window, a file or the end of the program may take; generous, because a
-# busy machine is slow, and each is a deadline for a poll, not a pause.
-limit=60
 
 work=$(mktemp -d /tmp/tesmoro-display.XXXXXX)
 export XDG_CACHE_HOME="$work/cache"
@@ -93,16 +94,24 @@ fail() {
     exit 1
 }
 
-# A copy of the program in a folder of its own, so that its scratch files land there,
-# with the audio module beside it, where the program looks first.
+# A copy of the program in a folder of its own, so that its scratch files land there.
+program_folder=
 start_program() {
     scenario=$1
     mkdir -p "$work/$scenario/bin" "$work/$scenario/data"
     cp "$binary" "$work/$scenario/bin/tesmoro"
-    if [ -n "$audio_module" ]; then
-        cp "$audio_module" "$work/$scenario/bin/"
-    fi
-    "$work/$scenario/bin/tesmoro" 2>"$work/$scenario/stderr" &
+    program_folder=$work/$scenario/bin
+    "$program_folder/tesmoro" 2>"$work/$scenario/stderr" &
+    pid=$!
+}
+
+# The program where it was built, as tools/run.sh starts it: it finds its audio module
+# there by itself. Its scratch files land in its build folder.
+start_program_as_built() {
+    scenario=$1
+    mkdir -p "$work/$scenario/data"
+    program_folder=$(dirname "$binary")
+    "$binary" 2>"$work/$scenario/stderr" &
     pid=$!
 }
 
@@ -203,7 +212,7 @@ expect_file() {
 
 no_scratch_files() {
     local left
-    left=$(find "$work/$scenario/bin" "$XDG_CACHE_HOME" -name 'lrccon*.tmp' 2>/dev/null)
+    left=$(find "$program_folder" "$XDG_CACHE_HOME" -maxdepth 2 -name 'lrccon*.tmp' 2>/dev/null)
     [ -z "$left" ] || fail "scratch files left: $left"
 }
 
@@ -309,27 +318,87 @@ about=$(find_window '^关于 Tesmoro$')
 focus_window "$about"
 xdotool key Escape
 wait_window_gone '^关于 Tesmoro$'
-sleep 0.5
+# The program handles its input in order: once a later click's address has come, a
+# page that Esc opened would have come before it.
+links_reach() {
+    [ "$(wc -l <"$links")" -ge "$1" ]
+}
+click_control "$main" "${place_LblEmail[@]}" right
+wait_until links_reach 4 || fail "xdg-open was not given the address of a click after Esc"
+echo "mailto:$support_mail" >>"$work/expected"
 cmp "$links" "$work/expected" >&2 || fail "Esc in the About window opened a page"
 click_control "$main" "${place_CmdExit[@]}"
 wait_exit
 
+# A session bus of our own; the accessibility bus and its registry start on it by
+# D-Bus activation when a program asks for them. Qt's bridge is switched on without a
+# screen reader running.
+bus_address=$(dbus-daemon --session --fork --print-address=1 --print-pid=3 3>"$work/bus.pid")
+bus_pid=$(cat "$work/bus.pid")
+read_tree() {
+    DBUS_SESSION_BUS_ADDRESS=$bus_address /usr/bin/python3 "$here/accessible_tree.py" \
+        Tesmoro "$limit" >"$work/accessible-tree" || fail "cannot read the program through AT-SPI"
+}
+# The object with the keyboard focus in each program on the bus, as
+# window|role|name|text.
+read_focus() {
+    DBUS_SESSION_BUS_ADDRESS=$bus_address /usr/bin/python3 "$here/accessible_tree.py" \
+        --focus >"$work/focus" 2>/dev/null
+}
+
 # Qt's own open dialog, and GTK's where Qt's GTK theme is installed: a full path typed
-# into the name field and Enter give that file, which the split then reads.
+# into the name field and Enter give that file, which the split then reads. What the
+# keys do is read back through AT-SPI (GTK's chooser shows there as a program of its
+# own), so that each step waits for the last to take.
 themes=(none)
 qt_plugins=$(qtpaths6 --query QT_INSTALL_PLUGINS 2>/dev/null || true)
 if [ -n "$qt_plugins" ] && [ -e "$qt_plugins/platformthemes/libqgtk3.so" ]; then
     themes+=(gtk3)
 fi
+# Something in a window other than the main one has the keyboard: Qt's name field, or
+# GTK's list of files, where the first "/" opens its location field.
+dialog_has_focus() {
+    read_focus && awk -F'|' '$1 != "Tesmoro 0.1" { found = 1 } END { exit !found }' "$work/focus"
+}
+type_path() {
+    xdotool key ctrl+a
+    xdotool type --delay 30 "$typed"
+}
+path_typed() {
+    read_focus && awk -F'|' -v want="$typed" '$4 == want { found = 1 } END { exit !found }' \
+        "$work/focus"
+}
+press_return() {
+    xdotool key Return
+}
+dialog_gone() {
+    ! xdotool search --all --onlyvisible --pid "$pid" --name '^打开$' >/dev/null 2>&1
+}
+input_holds_path() {
+    read_tree && awk -F'|' -v want="$typed" '$1 == "text" && $2 == "LRC文件输入" && $8 == want {
+        found = 1 } END { exit !found }' "$work/accessible-tree"
+}
+only_main_window() {
+    [ "$(xdotool search --all --onlyvisible --pid "$pid" --name '.' 2>/dev/null | wc -l)" -eq 1 ]
+}
+press_start() {
+    click_control "$main" "${place_CmdStart[@]}"
+}
+message_box_shown() {
+    xdotool search --all --onlyvisible --pid "$pid" --name '^Tesmoro$' >/dev/null 2>&1
+}
 for theme in "${themes[@]}"; do
     echo "-- a typed path in the open dialog ($theme theme)"
     if [ "$theme" = gtk3 ]; then
-        QT_QPA_PLATFORMTHEME=gtk3 start_program "typed-$theme"
+        QT_QPA_PLATFORMTHEME=gtk3 DBUS_SESSION_BUS_ADDRESS=$bus_address \
+            QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 start_program "typed-$theme"
     else
-        start_program "typed-$theme"
+        DBUS_SESSION_BUS_ADDRESS=$bus_address QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 \
+            start_program "typed-$theme"
     fi
     data="$work/typed-$theme/data"
-    printf '%b' "$song" >"$data/typed.lrc"
+    typed=$data/typed.lrc
+    printf '%b' "$song" >"$typed"
     main=$(find_window '^Tesmoro 0\.1$')
     [ -n "$main" ] || fail "the main window did not appear"
     measure_window "$main"
@@ -338,28 +407,26 @@ for theme in "${themes[@]}"; do
     [ -n "$dialog" ] || fail "the open dialog did not appear"
     # Qt's dialog is focused by hand, as nobody else does it here. GTK's chooser is a
     # window of its own beside an empty Qt stand-in of the same title, and takes the
-    # keyboard itself; its location field opens at the first "/". Both need a moment
-    # before the keys count, and GTK's completion a moment before Enter.
+    # keyboard itself.
     if [ "$theme" = none ]; then
         focus_window "$dialog"
     fi
-    sleep 1
-    xdotool type --delay 30 "$data/typed.lrc"
-    sleep 1
-    xdotool key Return
-    wait_window_gone '^打开$'
-    click_control "$main" "${place_CmdStart[@]}"
+    wait_until dialog_has_focus || fail "nothing in the open dialog has the keyboard"
+    act_until type_path path_typed || fail "the typed path does not show in the open dialog:
+$(cat "$work/focus")"
+    act_until press_return dialog_gone || fail "Enter does not close the open dialog"
+    # The window has taken the file, and no pop-up of the dialog's is left to take the
+    # click meant for the start button.
+    wait_until input_holds_path || fail "the input box does not show the typed path:
+$(cat "$work/accessible-tree")"
+    wait_until only_main_window || fail "a window besides the main one stays"
+    act_until press_start message_box_shown || fail "no message box after pressing start"
     close_message_box
     wait_exit
     [ -f "$data/typed1.lrc" ] || fail "the typed file was not the one split: $(ls -A "$data")"
 done
 
 echo "-- what assistive tools hear"
-# A session bus of our own; the accessibility bus and its registry start on it by
-# D-Bus activation when the program asks for them. Qt's bridge is switched on
-# without a screen reader running.
-bus_address=$(dbus-daemon --session --fork --print-address=1 --print-pid=3 3>"$work/bus.pid")
-bus_pid=$(cat "$work/bus.pid")
 DBUS_SESSION_BUS_ADDRESS=$bus_address QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 \
     start_program accessible
 data="$work/accessible/data"
@@ -374,10 +441,6 @@ xdotool key --repeat "${#data}" --delay 10 Right
 xdotool type --delay 20 XY
 click_control "$main" "${place_Command1[@]}"
 [ -n "$(find_window '^关于 Tesmoro$')" ] || fail "the About window did not appear"
-read_tree() {
-    DBUS_SESSION_BUS_ADDRESS=$bus_address /usr/bin/python3 "$here/accessible_tree.py" \
-        Tesmoro "$limit" >"$work/accessible-tree" || fail "cannot read the program through AT-SPI"
-}
 # Fails unless an object of role $1 and name $2 has field $3 (see accessible_tree.py)
 # holding $4, or, with a fifth argument "contains", holding it among others.
 expect_field() {
@@ -473,15 +536,26 @@ drag_files() {
     x=$(((x * window_width + 399 / 2) / 399))
     y=$(((y * window_width + 399 / 2) / 399))
     xdotool mousemove --window "$source" --sync 40 40 mousedown 1
-    for step in 10 20 40 80; do
-        xdotool mousemove_relative --sync "$step" "$step"
+    # Past GTK's threshold, a few pixels at a time, until the source says the drag began.
+    deadline=$((SECONDS + limit))
+    local moved=0
+    until grep -qx dragging "$work/$scenario/drag"; do
+        [ "$SECONDS" -lt "$deadline" ] || fail "the drag did not begin: $(cat "$work/$scenario/drag")"
+        if [ "$moved" -lt 30 ]; then
+            xdotool mousemove_relative --sync 4 4
+            moved=$((moved + 1))
+        fi
         sleep 0.1
     done
-    # The first move over the target enters it; the second is answered with its status.
-    xdotool mousemove --window "$window" --sync "$x" "$y"
-    sleep 0.3
-    xdotool mousemove --window "$window" --sync $((x + 4)) $((y + 4))
-    sleep 0.3
+    # Over the target, moving by a few pixels to and fro, until the target has answered
+    # that it takes the files.
+    local offset=0
+    until grep -qx accepted "$work/$scenario/drag"; do
+        [ "$SECONDS" -lt "$deadline" ] || fail "the window did not take the drag: $(cat "$work/$scenario/drag")"
+        xdotool mousemove --window "$window" --sync $((x + offset)) $((y + offset))
+        offset=$((4 - offset))
+        sleep 0.1
+    done
     xdotool mouseup 1
     wait "$source_pid" || status=$?
     [ "$status" -eq 0 ] || fail "the drop did not take: $(cat "$work/$scenario/drag")"
@@ -497,12 +571,15 @@ wait_message() {
     done
 }
 
-if [ -n "$audio_module" ] && command -v ffmpeg >/dev/null 2>&1; then
+if [ "$with_audio" = audio ] && command -v ffmpeg >/dev/null 2>&1; then
     # The choices a drop makes are kept between starts; each of these steps keeps
-    # them in a folder of its own, so that the later steps start as designed.
+    # them in a folder of its own, so that the later steps start as designed. Both run
+    # the program where it was built, which must find the module of its build folder
+    # by itself, as when tools/run.sh starts it.
+    build_folder=$(cd "$(dirname "$binary")/.." && pwd)
     echo "-- audio pieces dropped on the input box"
     XDG_CONFIG_HOME="$work/pieces-config" DBUS_SESSION_BUS_ADDRESS=$bus_address \
-        QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 start_program pieces
+        QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 start_program_as_built pieces
     data="$work/pieces/data"
     # Pieces of 5, 10 and 50 seconds: in natural order (1, 2, 10) they start at 0, 5
     # and 15 s; in the order of their names (1, 10, 2) the last would start at 55 s.
@@ -522,6 +599,11 @@ if [ -n "$audio_module" ] && command -v ffmpeg >/dev/null 2>&1; then
     wait_message
     expect_field label 分割完成! 1 label
     expect_field alert Tesmoro 3 "已写入 3 个文件，位于 $data/"
+    module=$(awk '$6 ~ /\/tesmoro-audio\.so$/ { print $6; exit }' "/proc/$pid/maps")
+    case $module in
+        "$build_folder"/*) echo "   the module as built: $module" ;;
+        *) fail "the program as built did not load its build folder's module: '$module'" ;;
+    esac
     close_message_box
     wait_exit
     expect_file "$data/song1.lrc" '[00:03.00]a\r\n'
@@ -532,7 +614,7 @@ if [ -n "$audio_module" ] && command -v ffmpeg >/dev/null 2>&1; then
 
     echo "-- a recording's cut, followed and stopped"
     XDG_CONFIG_HOME="$work/audio-cut-config" DBUS_SESSION_BUS_ADDRESS=$bus_address \
-        QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 start_program audio-cut
+        QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 start_program_as_built audio-cut
     data="$work/audio-cut/data"
     # Three hours of Opus in packets of 2.5 ms, some 4.3 million of them, so that the
     # cut lasts seconds on a fast machine; ten seconds are encoded and repeated as they
@@ -609,7 +691,7 @@ $(cat "$work/accessible-tree")"
     click_control "$main" "${place_CmdExit[@]}"
     wait_exit
 else
-    echo "-- no audio module or no ffmpeg: audio drops and the cut's progress not checked"
+    echo "-- no audio module in this build or no ffmpeg: audio drops and the cut's progress not checked"
 fi
 
 # Under a window manager the frame is known only once the window is framed; the

@@ -69,6 +69,9 @@ TEST(Utf8, WritesEachCodePointInItsShortestForm) {
         appendUtf8(utf8, c.code);
         EXPECT_EQ(utf8, "x" + c.utf8);
         EXPECT_EQ(characterLength(c.utf8, TextEncoding::Utf8), c.utf8.size());
+        const Utf8Character read = decodeUtf8(c.utf8 + "\x80");
+        EXPECT_EQ(read.code, c.code);
+        EXPECT_EQ(read.length, c.utf8.size());
         std::string utf16;
         appendUtf16(utf16, c.utf8, TextEncoding::Utf16Be);
         char32_t back = 0;
@@ -84,6 +87,25 @@ TEST(Utf8, WritesEachCodePointInItsShortestForm) {
             back = 0x10000 + ((unit(0) - 0xD800) << 10) + (unit(2) - 0xDC00);
         }
         EXPECT_EQ(back, c.code);
+    }
+}
+
+// Each of these starts with no well-formed character, so it is read a byte at a time.
+TEST(Utf8, RefusesSequencesThatAreNotCharacters) {
+    const char* const cases[] = {
+        "",
+        "\x80",              // a continuation byte leads nothing
+        "\xC0\xAF",          // overlong "/"
+        "\xE0\x9F\xBF",      // overlong U+07FF
+        "\xED\xA0\x80",      // a surrogate
+        "\xF4\x90\x80\x80",  // past U+10FFFF
+        "\xF5\x80\x80\x80",  // a lead byte of no form
+        "\xE4\xBD",          // cut short
+        "\xE4\x41\xA0",      // broken by an ASCII byte
+    };
+    for (const char* bytes : cases) {
+        SCOPED_TRACE(bytes);
+        EXPECT_EQ(decodeUtf8(bytes).length, 0u);
     }
 }
 

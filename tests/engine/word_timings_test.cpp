@@ -104,21 +104,6 @@ TEST(WordTimings, LeavesTextThatOnlyResemblesATiming) {
     });
 }
 
-TEST(WordTimings, PrintsMinutesInTwoDigitsAtLeast) {
-    struct Print {
-        std::int64_t hundredths;
-        const char* expected;
-    };
-    for (const Print& c : std::vector<Print>{{0, "<00:00.00>"},
-                                             {5, "<00:00.05>"},
-                                             {6000 * 9 + 5900 + 99, "<09:59.99>"},
-                                             {6000 * 100 + 400, "<100:04.00>"},
-                                             {6000 * 12345, "<12345:00.00>"}}) {
-        SCOPED_TRACE(c.expected);
-        EXPECT_EQ(wordTimingText(c.hundredths), c.expected);
-    }
-}
-
 TEST(WordTimings, HoldsNoMoreThanOneTimingOfAText) {
     // However a long text arrives, all but a possible timing's first bytes are passed
     // on before the next piece comes.

@@ -155,6 +155,16 @@ fi
 file -b "$packed_module" | grep -q ', stripped' || fail "the module is not stripped"
 [ "$(nm -D --defined-only "$packed_module" | awk '{print $3}')" = tesmoroAudioTools ] ||
     fail "the module shows more than its entry point: $(nm -D --defined-only "$packed_module")"
+# No path of the build machine is compiled into what the packages hold: a build path
+# would make the installed programs load a module from wherever it points on a user's
+# machine. The loader names the module's folder from the program's own instead.
+for packed in "$work/tree/usr/bin/tesmoro" "$work/tree/usr/bin/tesmoro-split" "$packed_module"; do
+    for build_path in "$PWD" "$(realpath "$build_dir")"; do
+        if strings -n 6 "$packed" | grep -qF "$build_path"; then
+            fail "$packed holds the build path $build_path: $(strings -n 6 "$packed" | grep -F "$build_path" | head -n 3)"
+        fi
+    done
+done
 
 echo "-- install"
 for package in tesmoro tesmoro-audio; do
@@ -285,6 +295,20 @@ as_user /usr/bin/tesmoro-split -o "$data/audio/" --chapters "$data/book.m4b" "$d
 expected_err="非法LRC文件/磁盘写入错误!
 tesmoro-split: audio needs the package tesmoro-audio: $module: cannot open shared object file: No such file or directory"
 [ "$(cat "$work/err")" = "$expected_err" ] || fail "unexpected messages: $(cat "$work/err")"
+# Both packages unpacked into one folder of the user's, as a moved install: the program
+# there finds the module there, named from its own folder, though none is installed.
+moved="$work/moved"
+mkdir "$moved"
+cp -a "$work/tree/usr" "$moved/"
+cp -a "$work/audio-tree/usr/." "$moved/usr/"
+chown -R "$user": "$moved"
+status=0
+as_user env LD_DEBUG=files "$moved/usr/bin/tesmoro-split" -o "$data/audio/" -p moved \
+    --chapters "$data/book.m4b" "$data/song.lrc" >"$work/out" 2>"$work/err" || status=$?
+[ "$status" -eq 0 ] || fail "the moved install's --chapters exited $status: $(grep -v '^ *[0-9]*:' "$work/err")"
+grep -qF "file=$moved$module " "$work/err" ||
+    fail "the moved install did not load its own module: $(grep -F tesmoro-audio "$work/err" | head -n 3)"
+rm -f "$data"/audio/moved*.lrc
 # Nor does an LRC-only split load FFmpeg's libraries with the package installed, below.
 
 echo "-- the audio package"
@@ -305,6 +329,14 @@ as_user /usr/bin/tesmoro-split -o "$data/audio/" -p book --chapters "$data/book.
 [ "$status" -eq 0 ] || fail "--chapters exited $status: $(cat "$work/err")"
 [ ! -s "$work/err" ] || fail "unexpected messages: $(cat "$work/err")"
 expect audio/book1.lrc '[00:10.00]a\r\n'
+# tesmoro-split, installed, took the installed module: the one in its library folder.
+status=0
+as_user env LD_DEBUG=files /usr/bin/tesmoro-split -o "$data/audio/" -p traced \
+    --chapters "$data/book.m4b" "$data/song.lrc" >"$work/out" 2>"$work/err" || status=$?
+[ "$status" -eq 0 ] || fail "a traced --chapters exited $status"
+grep -qF "file=$module " "$work/err" ||
+    fail "the installed program did not load $module: $(grep -F tesmoro-audio "$work/err" | head -n 3)"
+rm -f "$data"/audio/traced*.lrc
 expect audio/book2.lrc '[00:59.40]b\r\n[01:00.50]c\r\n[01:01.00]d\r\n'
 expect audio/book3.lrc '[05:00.00]e\r\n'
 # The same recording in three parts encoded one by one, from 0, 0:45 and 2:00.
