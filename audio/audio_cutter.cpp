@@ -47,13 +47,16 @@ bool isOneOf(std::string_view name, std::initializer_list<std::string_view> name
 
 // ---------------------------------------------------------------- where playing starts
 
+// Reading that no one asks to stop: short pieces just written.
+const ProgressCallback kNoProgress;
+
 // How far past its first packet's time a file starts playing when FFmpeg decodes it
 // alone: the encoder delay its headers declare (an MP3's LAME tag, an MP4's edit list,
 // Opus's pre-skip), a first packet that gives no sound (Vorbis), a first frame the
 // decoder cannot use. Zero when FFmpeg has no decoder for it: it plays from its first
 // packet then.
-ExactTime decoderSkip(const fs::path& file) {
-    const InputFile input(file);
+ExactTime decoderSkip(const OpenedFile& file) {
+    const InputFile input(file, kNoProgress);
     const int index = input.onlyAudioStream();
     const AVStream* stream = input->streams[index];
     std::optional<Decoder> decoder;
@@ -71,9 +74,9 @@ ExactTime decoderSkip(const fs::path& file) {
     // hundreds is taken to play from its first packet.
     for (int fed = 0; fed < 500;) {
         packet.unref();
-        const int read = av_read_frame(input.get(), packet.get());
+        const int read = input.readFrame(packet.get());
         if (read != AVERROR_EOF)
-            check(read, FailureKind::ReadAudio, file);
+            check(read, FailureKind::ReadAudio, file.path);
         if (read >= 0 && packet->stream_index != index)
             continue;
         if (read >= 0 && firstPacket == AV_NOPTS_VALUE)
@@ -100,7 +103,7 @@ ExactTime decoderSkip(const fs::path& file) {
 // What a piece just written skips. FFmpeg cannot read back every piece it can write (an
 // MP3 piece of a single frame, with no second frame to confirm the first): such a piece
 // is taken to skip what the recording's start skips.
-ExactTime pieceSkip(const fs::path& piece, ExactTime otherwise) {
+ExactTime pieceSkip(const OpenedFile& piece, ExactTime otherwise) {
     try {
         return decoderSkip(piece);
     } catch (const JobFailure& failure) {
@@ -239,8 +242,10 @@ struct PieceForm {
 // and its cover pictures.
 class Source {
 public:
-    /// Opens `path`; `form` is the recording's when this is a piece read back.
-    Source(const fs::path& path, const PieceForm* form) : m_input(path) {
+    /// Opens `file`; `form` is the recording's when this is a piece read back.
+    /// The cut reports the share of the recording read, and hears a stop there.
+    Source(const OpenedFile& file, const PieceForm* form) : m_input(file, kNoProgress) {
+        const fs::path& path = file.path;
         // The pictures also come as the first packets read; they are written from the
         // streams instead.
         m_audio = m_input.onlyAudioStream();
@@ -337,13 +342,14 @@ public:
         checkFile();
     }
 
-    /// Completes the file and gives a path that reads it back.
-    fs::path finish() {
+    /// Completes the file and gives it to read back: through its own descriptor, read
+    /// at offsets of its own, never by a name.
+    OpenedFile finish() {
         check(av_write_trailer(m_output.get()), FailureKind::WriteAudio, m_final);
         checkFile();
         m_output.close();
         m_file.sync();
-        return m_file.readPath();
+        return {m_file.descriptor(), m_final};
     }
 
     /// Puts the finished file under its final name, replacing what was there.
@@ -426,7 +432,8 @@ private:
 // ---------------------------------------------------------------- names
 
 fs::path pieceName(const AudioCutRequest& request, std::size_t n) {
-    return fs::path(request.outputStem + std::to_string(n) + request.input.extension().string());
+    return fs::path(request.outputStem + std::to_string(n) +
+                    request.input.path.extension().string());
 }
 
 SpecialKind specialKindAt(const fs::path& path) {
@@ -463,7 +470,7 @@ void checkPieceName(const fs::path& name, const std::vector<fs::path>& protected
 void checkProtectedNames(const AudioCutRequest& request,
                          const std::vector<fs::path>& protectedFiles, std::size_t reach) {
     const std::string stem = fs::path(request.outputStem).filename().string();
-    const std::string extension = request.input.extension().string();
+    const std::string extension = request.input.path.extension().string();
     for (const fs::path& file : protectedFiles) {
         const std::string name = file.filename().string();
         if (name.size() <= stem.size() + extension.size() || !name.starts_with(stem) ||
@@ -604,7 +611,7 @@ public:
     RecordingCutter(const AudioCutRequest& request, Progress& progress, OutputFolder& folder)
         : RecordingCutter(request, progress, &folder) {
         m_protected = request.neverOverwrite;
-        m_protected.push_back(request.input);
+        m_protected.push_back(request.input.path);
     }
 
     /// The number of pieces, when the recording's header tells its length exactly enough
@@ -671,10 +678,10 @@ private:
         Packet packet;
         for (;;) {
             packet.unref();
-            const int read = av_read_frame(m_source.input().get(), packet.get());
+            const int read = m_source.input().readFrame(packet.get());
             if (read == AVERROR_EOF)
                 break;
-            check(read, FailureKind::ReadAudio, m_request.input);
+            check(read, FailureKind::ReadAudio, m_request.input.path);
             if (packet->stream_index != m_source.audioIndex())
                 continue;
             // The packet's place in the file, before writing it moves the packet on.
@@ -686,7 +693,7 @@ private:
         // encoder's padding at the end) stays with the piece before.
         writeHeldBack();
         if (!m_open)
-            fail(FailureKind::ReadAudio, m_request.input, "no audio packets");
+            fail(FailureKind::ReadAudio, m_request.input.path, "no audio packets");
         closePiece();
     }
 
@@ -733,7 +740,7 @@ private:
         // The next piece begins only once it has sound past what its decoder skips:
         // until then its packets wait, and the piece before stays open for them.
         Packet held;
-        check(av_packet_ref(held.get(), &packet), FailureKind::ReadAudio, m_request.input);
+        check(av_packet_ref(held.get(), &packet), FailureKind::ReadAudio, m_request.input.path);
         m_held.push_back(std::move(held));
         m_heldSound += soundingTicks(packet);
         if (m_heldSound > m_skipTicks) {
@@ -784,7 +791,8 @@ private:
             const std::int64_t before = cutSample - firstSample;
             if (before > 0) {
                 Packet head;
-                check(av_packet_ref(head.get(), &packet), FailureKind::ReadAudio, m_request.input);
+                check(av_packet_ref(head.get(), &packet), FailureKind::ReadAudio,
+                      m_request.input.path);
                 head->size = static_cast<int>(before * m_pcmBlock);
                 head->duration = av_rescale_q(before, sampleBase, base);
                 put(*head.get(), base);
@@ -874,22 +882,13 @@ private:
     std::vector<WrittenPiece> m_written;
 };
 
-void checkRegularFile(const fs::path& input) {
-    struct stat status {};
-    if (::stat(input.c_str(), &status) != 0)
-        fail(FailureKind::ReadAudio, input, std::generic_category().message(errno));
-    if (!S_ISREG(status.st_mode))
-        throw JobFailure({.kind = FailureKind::InputNotAFile, .path = input.string()});
-}
-
 }  // namespace
 
 std::vector<AudioPiece> cutRecording(const AudioCutRequest& request,
                                      const ProgressCallback& progress) {
-    checkRegularFile(request.input);
     OutputFolder folder(pieceName(request, 1));
     folder.removeLeftovers(fs::path(request.outputStem).filename().string(),
-                           request.input.extension().string());
+                           request.input.path.extension().string());
     Progress shown(progress);
     std::optional<std::size_t> total;
     try {
@@ -910,7 +909,7 @@ std::vector<AudioPiece> cutRecording(const AudioCutRequest& request,
     try {
         return RecordingCutter(request, shown, folder).run(*total);
     } catch (const WrongCount&) {
-        fail(FailureKind::ReadAudio, request.input, "the recording changed while it was cut");
+        fail(FailureKind::ReadAudio, request.input.path, "the recording changed while it was cut");
     }
 }
 

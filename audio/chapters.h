@@ -9,7 +9,8 @@
 namespace tesmoro::audio {
 
 /// AudioTools::chapterStarts: the chapters' starts as libavformat reads them, earliest
-/// first. Fails with ReadAudio when the file cannot be read.
-std::vector<ExactTime> readChapterStarts(const std::filesystem::path& file);
+/// first. Fails with ReadAudio when the file cannot be read, Cancelled when `progress`
+/// says stop; a time beyond 64 bits throws std::overflow_error.
+std::vector<ExactTime> readChapterStarts(const OpenedFile& file, const ProgressCallback& progress);
 
 }  // namespace tesmoro::audio

@@ -70,6 +70,14 @@ ExactTime operator-(ExactTime a, ExactTime b) {
     return a + ExactTime{-b.ticks, b.perSecond};
 }
 
+ExactTime withinHundredths(ExactTime time) {
+    // Rounding moves a time by under a hundredth: a margin of one keeps it in range.
+    const Wide hundredths = Wide{time.ticks} * 100 / time.perSecond;
+    if (!fits(hundredths + (hundredths < 0 ? -1 : 1)))
+        throw std::overflow_error("a time beyond 64 bits");
+    return time;
+}
+
 bool earlier(const ExactTime& a, const ExactTime& b) {
     return Wide{a.ticks} * b.perSecond < Wide{b.ticks} * a.perSecond;
 }

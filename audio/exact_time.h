@@ -22,6 +22,10 @@ ExactTime sampleTime(std::int64_t samples, int sampleRate);
 ExactTime operator+(ExactTime a, ExactTime b);
 ExactTime operator-(ExactTime a, ExactTime b);
 
+/// `time` itself, when its whole hundredths fit in 64 bits, as the engine counts them;
+/// throws std::overflow_error otherwise (a chapter 2^63 seconds in).
+ExactTime withinHundredths(ExactTime time);
+
 /// a before b.
 bool earlier(const ExactTime& a, const ExactTime& b);
 

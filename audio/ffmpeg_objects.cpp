@@ -3,10 +3,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstddef>
+#include <exception>
 #include <utility>
+
+extern "C" {
+#include <libavutil/avstring.h>
+#include <libavutil/mem.h>
+}
 
 namespace tesmoro::audio {
 
@@ -33,13 +41,190 @@ std::string urlOf(const std::filesystem::path& path) {
     return "file:" + path.string();
 }
 
-InputFile::InputFile(const std::filesystem::path& path) : m_path(path) {
-    AVFormatContext* context = nullptr;
-    // On failure FFmpeg frees the context itself.
-    check(avformat_open_input(&context, urlOf(path).c_str(), nullptr, nullptr),
-          FailureKind::ReadAudio, path);
-    m_context.reset(context);
-    check(avformat_find_stream_info(context, nullptr), FailureKind::ReadAudio, path);
+// What FFmpeg's reading of one file goes through: the engine's descriptor, read at
+// this reader's own offset, and what happened in a call that FFmpeg cannot be told
+// except by an error code.
+struct InputFile::Reader {
+    int fd = -1;
+    std::int64_t position = 0;
+    std::int64_t allowance = -1;  // bytes the open may still read; -1: no limit
+    bool allowanceSpent = false;
+    const ProgressCallback* progress = nullptr;
+    std::chrono::steady_clock::time_point asked{};  // long ago: the first call asks
+    bool stopAsked = false;
+    std::exception_ptr thrown;  // by the progress callback
+
+    // False when reading is to stop (the callback said so, or threw).
+    bool goOn() noexcept {
+        if (progress == nullptr || !*progress)
+            return true;
+        const auto now = std::chrono::steady_clock::now();
+        if (now - asked < std::chrono::milliseconds(kAskEveryMs))
+            return true;
+        asked = now;
+        try {
+            stopAsked = !(*progress)(0.0);
+        } catch (...) {
+            thrown = std::current_exception();
+        }
+        return !stopAsked && !thrown;
+    }
+
+    static int read(void* opaque, std::uint8_t* into, int size) {
+        Reader& reader = *static_cast<Reader*>(opaque);
+        if (!reader.goOn())
+            return AVERROR_EXIT;
+        if (reader.allowance == 0) {
+            reader.allowanceSpent = true;
+            return AVERROR_EXIT;
+        }
+        std::size_t wanted = static_cast<std::size_t>(size);
+        if (reader.allowance > 0)
+            wanted = std::min(wanted, static_cast<std::size_t>(reader.allowance));
+        ssize_t got = 0;
+        do {
+            got = ::pread(reader.fd, into, wanted, reader.position);
+        } while (got < 0 && errno == EINTR);
+        if (got < 0)
+            return AVERROR(errno);
+        if (got == 0)
+            return AVERROR_EOF;
+        reader.position += got;
+        if (reader.allowance > 0)
+            reader.allowance -= got;
+        return static_cast<int>(got);
+    }
+
+    static std::int64_t seek(void* opaque, std::int64_t offset, int whence) {
+        Reader& reader = *static_cast<Reader*>(opaque);
+        struct stat status {};
+        const auto size = [&]() -> std::int64_t {
+            return ::fstat(reader.fd, &status) == 0 ? status.st_size : AVERROR(errno);
+        };
+        std::int64_t to = 0;
+        switch (whence & ~AVSEEK_FORCE) {
+            case AVSEEK_SIZE:
+                return size();
+            case SEEK_SET:
+                to = offset;
+                break;
+            case SEEK_CUR:
+                to = reader.position + offset;
+                break;
+            case SEEK_END: {
+                const std::int64_t end = size();
+                if (end < 0)
+                    return end;
+                to = end + offset;
+                break;
+            }
+            default:
+                return AVERROR(EINVAL);
+        }
+        if (to < 0)
+            return AVERROR(EINVAL);
+        reader.position = to;
+        return to;
+    }
+};
+
+namespace {
+
+// FFmpeg opens another file or address for some inputs (a playlist's entries, an MP4's
+// references to other files): none is ever opened.
+int refuseOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**) {
+    return AVERROR(EPERM);
+}
+
+}  // namespace
+
+std::int64_t leadingTagsSize(int fd) {
+    constexpr std::size_t kHeader = 10;
+    std::int64_t start = 0;
+    // Past kMostTagBytes the count no longer matters: a file of a million empty tags
+    // is not read header by header.
+    while (start <= kMostTagBytes) {
+        std::array<std::uint8_t, kHeader> header{};
+        ssize_t got = 0;
+        do {
+            got = ::pread(fd, header.data(), kHeader, start);
+        } while (got < 0 && errno == EINTR);
+        if (got != static_cast<ssize_t>(kHeader) || header[0] != 'I' || header[1] != 'D' ||
+            header[2] != '3') {
+            break;
+        }
+        std::int64_t size = 0;
+        for (std::size_t i = 6; i < kHeader; ++i)
+            size = (size << 7) | (header[i] & 0x7F);
+        const bool footer = (header[5] & 0x10) != 0;
+        start += static_cast<std::int64_t>(kHeader) + size +
+                 (footer ? static_cast<std::int64_t>(kHeader) : 0);
+    }
+    return start;
+}
+
+InputFile::InputFile(const OpenedFile& file, const ProgressCallback& progress)
+    : m_path(file.path), m_reader(std::make_unique<Reader>()) {
+    m_reader->fd = file.fd;
+    m_reader->progress = &progress;
+    m_reader->allowance = std::min(leadingTagsSize(file.fd), kMostTagBytes) + kOpeningAllowance;
+    constexpr int kBufferSize = 32 * 1024;
+    auto* buffer = static_cast<std::uint8_t*>(allocated(av_malloc(kBufferSize)));
+    m_io.reset(avio_alloc_context(buffer, kBufferSize, 0, m_reader.get(), &Reader::read, nullptr,
+                                  &Reader::seek));
+    if (!m_io) {
+        av_free(buffer);
+        throw JobFailure({.kind = FailureKind::OutOfMemory});
+    }
+    m_context.reset(allocated(avformat_alloc_context()));
+    AVFormatContext* context = m_context.get();
+    // The reading is this object's to free, whatever happens to the context.
+    context->pb = m_io.get();
+    context->flags |= AVFMT_FLAG_CUSTOM_IO;
+    context->io_open = refuseOpen;
+    context->format_whitelist = allocated(av_strdup(kReadFormats));
+    context->protocol_whitelist = allocated(av_strdup("none"));
+
+    // The kind of file is found among all that FFmpeg knows, the name's extension a
+    // hint, and then only those read here are taken: a playlist named "x.mp3" is
+    // found to be a playlist, and refused.
+    const std::string url = m_path.string();
+    const AVInputFormat* format = nullptr;
+    settle(av_probe_input_buffer2(m_io.get(), &format, url.c_str(), context, 0, 0));
+    if (format == nullptr || av_match_list(format->name, kReadFormats, ',') <= 0)
+        fail(FailureKind::ReadAudio, m_path, "no audio stream");
+    // On failure FFmpeg frees the context itself, but not the reading it was given.
+    AVFormatContext* opening = m_context.release();
+    const int opened = avformat_open_input(&opening, url.c_str(), format, nullptr);
+    m_context.reset(opening);
+    settle(opened);
+    settle(avformat_find_stream_info(m_context.get(), nullptr));
+    m_reader->allowance = -1;
+}
+
+InputFile::~InputFile() = default;
+
+int InputFile::settle(int code) const {
+    if (m_reader->thrown)
+        std::rethrow_exception(m_reader->thrown);
+    if (m_reader->stopAsked)
+        throw JobFailure({.kind = FailureKind::Cancelled});
+    if (m_reader->allowanceSpent)
+        fail(FailureKind::ReadAudio, m_path, "no audio found");
+    return check(code, FailureKind::ReadAudio, m_path);
+}
+
+void InputFile::goOn() const {
+    if (!m_reader->goOn())
+        settle(0);
+}
+
+int InputFile::readFrame(AVPacket* packet) const {
+    goOn();
+    const int code = av_read_frame(m_context.get(), packet);
+    if (m_reader->stopAsked || m_reader->thrown)
+        settle(code);
+    return code;
 }
 
 int InputFile::onlyAudioStream() const {

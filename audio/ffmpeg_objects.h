@@ -13,6 +13,7 @@ extern "C" {
 #include <memory>
 #include <string>
 
+#include "engine/audio_tools.h"
 #include "engine/job_failure.h"
 
 namespace tesmoro::audio {
@@ -50,12 +51,40 @@ inline std::int64_t frameTime(const AVFrame& frame) {
     return frame.pts != AV_NOPTS_VALUE ? frame.pts : frame.best_effort_timestamp;
 }
 
-/// A file opened for reading, its header and stream information read.
+/// The demuxers a file is read with, by FFmpeg's names: MP3, the MP4 family, Ogg,
+/// Matroska and WebM, FLAC, WAV, raw AAC, and FFmpeg's own chapter files. Anything else
+/// (a playlist, a concat list, a subtitle) is refused before FFmpeg reads it as such.
+inline constexpr const char* kReadFormats =
+    "mp3,mov,mp4,m4a,ogg,matroska,webm,flac,wav,aac,ffmetadata";
+
+/// The bytes an open may read past a file's leading ID3v2 tags before it shows its
+/// streams: FFmpeg's MP3 probing alone would read a file of zeros to its end. The tags
+/// count up to kMostTagBytes, which no cover comes near: a tag header claiming 256 MB
+/// before zeros is no licence to read them all.
+inline constexpr std::int64_t kOpeningAllowance = 8 * 1024 * 1024;
+inline constexpr std::int64_t kMostTagBytes = 64 * 1024 * 1024;
+
+/// The size of the ID3v2 tags that start the file at `fd`, one after another, each with
+/// its footer; 0 when it starts with none. Once past kMostTagBytes, some size beyond it.
+std::int64_t leadingTagsSize(int fd);
+
+/// How long reading goes between asking the progress callback whether to go on.
+inline constexpr std::int64_t kAskEveryMs = 50;
+
+/// A file read through the descriptor the engine opened, its header and stream
+/// information read. FFmpeg reads the descriptor at offsets of its own (so that two
+/// InputFiles may share one) and opens nothing else: no other file, no protocol.
 class InputFile {
 public:
-    /// Fails with ReadAudio (the path and FFmpeg's reason) when the file cannot be
-    /// opened or its streams cannot be made out.
-    explicit InputFile(const std::filesystem::path& path);
+    /// Fails with ReadAudio (the path and FFmpeg's reason, or "no audio found" when the
+    /// opening reads kOpeningAllowance bytes past the ID3v2 tags) when the file cannot
+    /// be opened or its streams cannot be made out. `progress`, when not empty, is asked
+    /// every kAskEveryMs of reading whether to go on (Cancelled when not); it must
+    /// outlive this object.
+    InputFile(const OpenedFile& file, const ProgressCallback& progress);
+    ~InputFile();
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
 
     AVFormatContext* get() const { return m_context.get(); }
     AVFormatContext* operator->() const { return m_context.get(); }
@@ -65,11 +94,34 @@ public:
     /// the packets read are the audio's; fails with ReadAudio when there is none.
     int onlyAudioStream() const;
 
+    /// av_read_frame, after asking the progress callback when it is due; throws
+    /// Cancelled on a stop asked for, in the reading too. Gives av_read_frame's code.
+    int readFrame(AVPacket* packet) const;
+
+    /// Asks the progress callback whether to go on, when kAskEveryMs have passed since
+    /// it was last asked; throws JobFailure Cancelled when it says stop.
+    void goOn() const;
+
+    struct Reader;
+
 private:
+    /// Throws for what the reader noted during an FFmpeg call (a stop, the allowance
+    /// spent), else as check() does with `code`.
+    int settle(int code) const;
+
+    struct FreeReading {
+        void operator()(AVIOContext* io) const {
+            av_freep(&io->buffer);
+            avio_context_free(&io);
+        }
+    };
     struct Close {
         void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
     };
+    // In this order, so that each goes before what it reads through.
     std::filesystem::path m_path;
+    std::unique_ptr<Reader> m_reader;
+    std::unique_ptr<AVIOContext, FreeReading> m_io;
     std::unique_ptr<AVFormatContext, Close> m_context;
 };
 

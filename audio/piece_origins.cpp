@@ -1,11 +1,14 @@
 #include "audio/piece_origins.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <fstream>
 #include <optional>
-#include <stdexcept>
 #include <string_view>
 
 #include "audio/exact_time.h"
@@ -100,33 +103,25 @@ std::size_t layer3FrameSize(const std::uint8_t* bytes) {
 // FFmpeg's MP3 reader trusts a frame only when another follows it, so it refuses to
 // open a file of tags, a header frame (Xing, Info) and at most one frame of sound, as
 // some splitters leave at the end. Such a file plays nothing: an empty piece.
-bool tooShortForTheMp3Reader(const fs::path& path) {
-    constexpr std::size_t kId3Header = 10;
+bool tooShortForTheMp3Reader(const OpenedFile& file) {
     constexpr std::size_t kMostRead = 16 * 1024;  // two frames fit many times over
-    std::ifstream file(path, std::ios::binary);
-    std::array<std::uint8_t, kId3Header> id3{};
-    std::uintmax_t start = 0;
+    const auto readAt = [&](void* into, std::size_t size, std::uintmax_t offset) {
+        ssize_t got = 0;
+        do {
+            got = ::pread(file.fd, into, size, static_cast<off_t>(offset));
+        } while (got < 0 && errno == EINTR);
+        return got == static_cast<ssize_t>(size);
+    };
     // ID3v2 tags first, each skipped by the length it states (a cover can be large).
-    for (;;) {
-        file.seekg(static_cast<std::streamoff>(start));
-        if (!file.read(reinterpret_cast<char*>(id3.data()), kId3Header) || id3[0] != 'I' ||
-            id3[1] != 'D' || id3[2] != '3') {
-            break;
-        }
-        std::uintmax_t size = 0;
-        for (std::size_t i = 6; i < kId3Header; ++i)
-            size = (size << 7) | (id3[i] & 0x7Fu);
-        const bool footer = (id3[5] & 0x10) != 0;
-        start += kId3Header + size + (footer ? kId3Header : 0);
-    }
-    file.clear();
-    std::error_code error;
-    const std::uintmax_t total = fs::file_size(path, error);
-    if (error || start > total || total - start > kMostRead)
+    const auto start = static_cast<std::uintmax_t>(leadingTagsSize(file.fd));
+    struct stat status {};
+    if (::fstat(file.fd, &status) != 0)
+        return false;
+    const auto total = static_cast<std::uintmax_t>(status.st_size);
+    if (start > total || total - start > kMostRead)
         return false;
     std::vector<std::uint8_t> rest(static_cast<std::size_t>(total - start));
-    file.seekg(static_cast<std::streamoff>(start));
-    if (!file.read(reinterpret_cast<char*>(rest.data()), static_cast<std::streamsize>(rest.size())))
+    if (!readAt(rest.data(), rest.size(), start))
         return false;
     std::size_t end = rest.size();
     // An ID3v1 tag closes the file.
@@ -144,7 +139,8 @@ bool tooShortForTheMp3Reader(const fs::path& path) {
 
 // An opened piece, its audio stream chosen and every other stream left unread.
 struct OpenPiece {
-    explicit OpenPiece(const fs::path& path) : input(path), stream(input.onlyAudioStream()) {}
+    OpenPiece(const OpenedFile& file, const ProgressCallback& progress)
+        : input(file, progress), stream(input.onlyAudioStream()) {}
 
     AVStream* audio() const { return input->streams[stream]; }
     ExactTime stamp(std::int64_t ticks) const { return exactTime(ticks, audio()->time_base); }
@@ -153,7 +149,7 @@ struct OpenPiece {
     bool readPacket(Packet& packet) const {
         for (;;) {
             packet.unref();
-            const int code = av_read_frame(input.get(), packet.get());
+            const int code = input.readFrame(packet.get());
             if (code == AVERROR_EOF)
                 return false;
             check(code, FailureKind::ReadAudio, input.path());
@@ -200,13 +196,13 @@ private:
     Frame m_frame;
 };
 
-PieceStart readStart(const fs::path& path) {
+PieceStart readStart(const OpenedFile& file, const ProgressCallback& progress) {
     PieceStart start;
     std::optional<OpenPiece> opened;
     try {
-        opened.emplace(path);
-    } catch (const JobFailure&) {
-        if (!tooShortForTheMp3Reader(path))
+        opened.emplace(file, progress);
+    } catch (const JobFailure& failure) {
+        if (failure.facts().kind != FailureKind::ReadAudio || !tooShortForTheMp3Reader(file))
             throw;
         start.noAudio = true;
         return start;
@@ -239,8 +235,8 @@ PieceStart readStart(const fs::path& path) {
 
 // The sum of the piece's packet durations: its length on the timeline of the stream it
 // was copied from. Empty when a packet does not say how long it is.
-std::optional<ExactTime> packetLength(const fs::path& path) {
-    const OpenPiece piece(path);
+std::optional<ExactTime> packetLength(const OpenedFile& file, const ProgressCallback& progress) {
+    const OpenPiece piece(file, progress);
     Packet packet;
     std::int64_t ticks = 0;
     while (piece.readPacket(packet)) {
@@ -285,8 +281,8 @@ bool statesExactLength(const OpenPiece& piece) {
 
 // How long the piece plays: every sample its decoder puts out, counted, up to the
 // length the container states where it states one exactly.
-ExactTime playedLength(const fs::path& path) {
-    const OpenPiece piece(path);
+ExactTime playedLength(const OpenedFile& file, const ProgressCallback& progress) {
+    const OpenPiece piece(file, progress);
     const ExactTime decoded = decodedLength(piece);
     if (statesExactLength(piece)) {
         const ExactTime stated = piece.stamp(piece.audio()->duration);
@@ -305,11 +301,16 @@ JoinReading joinReading(const PieceStart& next) {
     return JoinReading::EncodedOneByOne;
 }
 
-std::vector<PieceOrigin> originsOf(const std::vector<fs::path>& pieces) {
+}  // namespace
+
+std::vector<PieceOrigin> readPieceOrigins(const std::vector<OpenedFile>& pieces,
+                                          const ProgressCallback& progress, fs::path& reading) {
     std::vector<PieceStart> starts;
     starts.reserve(pieces.size());
-    for (const fs::path& piece : pieces)
-        starts.push_back(readStart(piece));
+    for (const OpenedFile& piece : pieces) {
+        reading = piece.path;
+        starts.push_back(readStart(piece, progress));
+    }
 
     // The joins are read between the pieces with audio: a piece without any lasts no
     // time and says nothing of where the next one starts.
@@ -327,6 +328,7 @@ std::vector<PieceOrigin> originsOf(const std::vector<fs::path>& pieces) {
         const PieceOrigin& before = origins[*last];
         const std::size_t b = *last;
         last = k;
+        reading = pieces[k].path;
         origin.reading = joinReading(starts[k]);
         if (origin.reading == JoinReading::Timestamps) {
             origin.origin = starts[k].playStart - starts[*reference].playStart;
@@ -335,21 +337,25 @@ std::vector<PieceOrigin> originsOf(const std::vector<fs::path>& pieces) {
         if (origin.reading == JoinReading::CopiedFromOneStream) {
             // The earlier piece's packets, whole, end where this piece's begin; each
             // piece's decoder then drops its own start.
-            if (const std::optional<ExactTime> length = packetLength(pieces[b])) {
+            reading = pieces[b].path;
+            if (const std::optional<ExactTime> length = packetLength(pieces[b], progress)) {
                 origin.origin =
                     before.origin + *length + decoderSkip(starts[k]) - decoderSkip(starts[b]);
                 continue;
             }
             origin.reading = JoinReading::EncodedOneByOne;
         }
-        origin.origin = before.origin + playedLength(pieces[b]);
+        reading = pieces[b].path;
+        origin.origin = before.origin + playedLength(pieces[b], progress);
     }
 
     // A piece without audio starts where the next piece with audio does, or, after the
     // last, where that one ends: a full decode, paid only when such a piece follows it.
     std::optional<ExactTime> next;
-    if (last && *last + 1 < pieces.size())
-        next = origins[*last].origin + playedLength(pieces[*last]);
+    if (last && *last + 1 < pieces.size()) {
+        reading = pieces[*last].path;
+        next = origins[*last].origin + playedLength(pieces[*last], progress);
+    }
     for (std::size_t k = pieces.size(); k-- > 0;) {
         if (!starts[k].noAudio) {
             next = origins[k].origin;
@@ -360,17 +366,11 @@ std::vector<PieceOrigin> originsOf(const std::vector<fs::path>& pieces) {
         origins[k].origin = next.value_or(ExactTime{});
         origins[k].reading = JoinReading::NoAudio;
     }
-    return origins;
-}
-
-}  // namespace
-
-std::vector<PieceOrigin> readPieceOrigins(const std::vector<fs::path>& pieces) {
-    try {
-        return originsOf(pieces);
-    } catch (const std::overflow_error& error) {
-        fail(FailureKind::ReadAudio, pieces.empty() ? fs::path() : pieces.front(), error.what());
+    for (std::size_t k = 0; k < pieces.size(); ++k) {
+        reading = pieces[k].path;
+        withinHundredths(origins[k].origin);
     }
+    return origins;
 }
 
 }  // namespace tesmoro::audio

@@ -10,6 +10,10 @@
 namespace tesmoro::audio {
 
 /// AudioTools::pieceOrigins: the origin of each piece and how each join was read.
-std::vector<PieceOrigin> readPieceOrigins(const std::vector<std::filesystem::path>& pieces);
+/// `reading` is set to the path of each piece as its reading starts, so that a fault
+/// without a path (a time beyond 64 bits) can name the piece it came from.
+std::vector<PieceOrigin> readPieceOrigins(const std::vector<OpenedFile>& pieces,
+                                          const ProgressCallback& progress,
+                                          std::filesystem::path& reading);
 
 }  // namespace tesmoro::audio

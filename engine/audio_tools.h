@@ -32,8 +32,17 @@ struct PieceOrigin {
 /// to stop, which it then does by throwing JobFailure with FailureKind::Cancelled.
 using ProgressCallback = std::function<bool(double done)>;
 
+/// A file the engine opened for reading and found to be a regular file. The module
+/// reads it only through `fd`, from any offset, and never closes it; it opens nothing by
+/// name. `path` is the name as given: FFmpeg's hint from the extension, and the name
+/// its failures carry.
+struct OpenedFile {
+    int fd = -1;
+    std::filesystem::path path;
+};
+
 struct AudioCutRequest {
-    std::filesystem::path input;
+    OpenedFile input;
     /// Pieces are named stem + n + the input's own extension (stem is folder + prefix).
     std::string outputStem;
     /// Where to cut, in hundredths of the recording: every `fixedLength` when above 0,
@@ -50,17 +59,20 @@ struct AudioPiece {
     ExactTime playsFrom;  // the time, in the whole recording, of its first played sample
 };
 
-/// Failures are thrown as JobFailure (engine/job_failure.h): ReadAudio and WriteAudio
-/// with the path and FFmpeg's reason, Cancelled when the progress callback said stop.
+/// Failures are thrown as JobFailure (engine/job_failure.h), and only so: ReadAudio and
+/// WriteAudio with the path and the reason (FFmpeg's, or "no audio found" for a file
+/// that shows no audio within its first few megabytes), OutOfMemory, Cancelled when the
+/// progress callback said stop. The callback is asked at least every 100 ms of work.
 class AudioTools {
 public:
     virtual ~AudioTools() = default;
     /// Where each of `pieces` (in playing order) starts in the whole recording; the
-    /// first starts at 0.
-    virtual std::vector<PieceOrigin> pieceOrigins(
-        const std::vector<std::filesystem::path>& pieces) = 0;
-    /// Where each chapter of `file` starts, in order.
-    virtual std::vector<ExactTime> chapterStarts(const std::filesystem::path& file) = 0;
+    /// first starts at 0. Measuring reports no share: `progress` gets 0.
+    virtual std::vector<PieceOrigin> pieceOrigins(const std::vector<OpenedFile>& pieces,
+                                                  const ProgressCallback& progress) = 0;
+    /// Where each chapter of `file` starts, in order; `progress` gets 0.
+    virtual std::vector<ExactTime> chapterStarts(const OpenedFile& file,
+                                                 const ProgressCallback& progress) = 0;
     /// Copies the recording packet for packet into its pieces; a failed or stopped cut
     /// leaves no half-written piece under its final name.
     virtual std::vector<AudioPiece> cutAudio(const AudioCutRequest& request,

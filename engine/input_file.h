@@ -25,6 +25,9 @@ public:
     InputFile& operator=(const InputFile&) = delete;
 
     std::size_t read(char* into, std::size_t size) override;
+    /// The open descriptor, for a reader of its own (the audio module's, which reads at
+    /// its own offsets); -1 once closed. It stays this object's to close.
+    int descriptor() const { return m_fd; }
     /// Closes the file; reading afterwards gives nothing.
     void close();
 

@@ -41,11 +41,18 @@ std::vector<std::int64_t> cutsAfterTheFirst(const std::vector<ExactTime>& starts
 // by a shell's sorting, shown by its time stamps) fails the job; an empty piece starts
 // where the next does and keeps its LRC piece, empty too.
 std::vector<std::int64_t> cutsAtPieces(const std::vector<std::string>& paths,
-                                       std::vector<AudioStart>& starts) {
-    std::vector<std::filesystem::path> pieces;
-    for (const auto& path : paths)
-        pieces.push_back(pathFromUtf8(path));
-    const std::vector<PieceOrigin> origins = audioTools().pieceOrigins(pieces);
+                                       std::vector<AudioStart>& starts, JobHost& host) {
+    // The module first: without it the files do not matter. Then every piece is
+    // opened, and found to be a regular file, before any is read.
+    AudioTools& tools = audioTools();
+    std::vector<std::unique_ptr<InputFile>> files;
+    std::vector<OpenedFile> pieces;
+    for (const auto& path : paths) {
+        files.push_back(std::make_unique<InputFile>(pathFromUtf8(path), path));
+        pieces.push_back({files.back()->descriptor(), pathFromUtf8(path)});
+    }
+    const std::vector<PieceOrigin> origins =
+        tools.pieceOrigins(pieces, [&host](double done) { return host.progress(done); });
     std::vector<std::int64_t> cuts;
     for (std::size_t k = 0; k < origins.size() && k < paths.size(); ++k) {
         const std::int64_t start = hundredthsOf(origins[k].origin);
@@ -76,10 +83,13 @@ CutPlan planOf(const SplitRequest& request, const SegmentLength& length,
             return CutPlan::atTimes(readCueSheet(pathFromUtf8(request.cueSheet), request.cueSheet,
                                                  [&host] { return host.progress(0.0); }));
         case CutSource::AudioPieces:
-            return CutPlan::atTimes(cutsAtPieces(request.audioPieces, audioStarts));
+            return CutPlan::atTimes(cutsAtPieces(request.audioPieces, audioStarts, host));
         case CutSource::Chapters: {
+            AudioTools& tools = audioTools();
+            const InputFile file(pathFromUtf8(request.chaptersFile), request.chaptersFile);
             const std::vector<ExactTime> starts =
-                audioTools().chapterStarts(pathFromUtf8(request.chaptersFile));
+                tools.chapterStarts({file.descriptor(), pathFromUtf8(request.chaptersFile)},
+                                    [&host](double done) { return host.progress(done); });
             if (starts.size() < 2) {
                 throw JobFailure({.kind = FailureKind::BadCutSource,
                                   .path = request.chaptersFile,
@@ -109,8 +119,10 @@ std::vector<std::int64_t> risingCuts(std::vector<std::int64_t> cuts) {
 CutPlan cutRecording(const SplitRequest& request, const CutPlan& plan,
                      const std::vector<std::filesystem::path>& protectedFiles, JobHost& host,
                      std::vector<std::filesystem::path>& written) {
+    AudioTools& tools = audioTools();
+    const InputFile recording(pathFromUtf8(request.audioInput), request.audioInput);
     AudioCutRequest cut;
-    cut.input = pathFromUtf8(request.audioInput);
+    cut.input = {recording.descriptor(), pathFromUtf8(request.audioInput)};
     cut.outputStem = request.settings.outputFolder + request.settings.namePrefix;
     if (plan.isFixed())
         cut.fixedLength = plan.length();
@@ -119,7 +131,7 @@ CutPlan cutRecording(const SplitRequest& request, const CutPlan& plan,
     cut.neverOverwrite = protectedFiles;
     std::vector<ExactTime> starts;
     for (const AudioPiece& piece :
-         audioTools().cutAudio(cut, [&host](double done) { return host.progress(done); })) {
+         tools.cutAudio(cut, [&host](double done) { return host.progress(done); })) {
         written.push_back(piece.path);
         starts.push_back(piece.playsFrom);
     }

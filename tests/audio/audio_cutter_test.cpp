@@ -20,6 +20,7 @@
 
 #include "engine/audio_tools.h"
 #include "engine/job_failure.h"
+#include "tests/audio/opened_files.h"
 #include "tests/audio/recordings.h"
 #include "tests/support/byte_files.h"
 #include "tests/support/child_process.h"
@@ -176,7 +177,7 @@ protected:
 
     AudioCutRequest everyThreeSeconds(const fs::path& input) const {
         AudioCutRequest request;
-        request.input = input;
+        request.input.path = input;
         request.outputStem = stem();
         request.fixedLength = 300;
         return request;
@@ -184,7 +185,7 @@ protected:
 
     std::vector<AudioPiece> cut(const AudioCutRequest& request,
                                 const ProgressCallback& progress = nullptr) {
-        return audioTools().cutAudio(request, progress);
+        return testing::cutAudio(request, progress);
     }
 
     // Runs the cut expecting a failure, and gives its facts.
@@ -518,7 +519,7 @@ TEST_F(AudioCut, FailsOnAnUnreadableRecordingWithFfmpegsReason) {
         const char* reason;
     };
     const Case cases[] = {
-        {"missing", m_temp / "missing.mp3", FailureKind::ReadAudio, "No such file or directory"},
+        {"missing", m_temp / "missing.mp3", FailureKind::OpenInput, ""},
         {"not audio", m_temp / "lyrics.mp3", FailureKind::ReadAudio, "no audio stream"},
         {"a folder", m_temp / "folder.mp3", FailureKind::InputNotAFile, ""},
     };

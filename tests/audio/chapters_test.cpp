@@ -9,6 +9,7 @@
 
 #include "engine/audio_tools.h"
 #include "engine/job_failure.h"
+#include "tests/audio/opened_files.h"
 #include "tests/audio/recordings.h"
 #include "tests/support/byte_files.h"
 #include "tests/support/temp_folder.h"
@@ -114,7 +115,7 @@ TEST_F(ChapterStarts, ReadsTheChaptersOfEachContainer) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path file = withChapters(c.file, c.codec);
-        EXPECT_EQ(milliseconds(audioTools().chapterStarts(file)),
+        EXPECT_EQ(milliseconds(testing::chapterStarts(file)),
                   (std::vector<std::int64_t>{0, 1500, 4250}));
     }
 }
@@ -130,7 +131,7 @@ TEST_F(ChapterStarts, ReadsTheChapterCommentsOfOgg) {
                                 "-metadata:s:a:0", "CHAPTER000=00:00:00.000", "-metadata:s:a:0",
                                 "CHAPTER000NAME=One", "-metadata:s:a:0", "CHAPTER001=00:00:01.500",
                                 "-metadata:s:a:0", "CHAPTER002=00:00:04.250", file.string()}));
-        EXPECT_EQ(milliseconds(audioTools().chapterStarts(file)),
+        EXPECT_EQ(milliseconds(testing::chapterStarts(file)),
                   (std::vector<std::int64_t>{0, 1500, 4250}));
     }
 }
@@ -141,7 +142,7 @@ TEST_F(ChapterStarts, ReadsTheChaptersOfAVideo) {
     ASSERT_TRUE(testing::runFfmpeg({"-f", "lavfi", "-i", "testsrc=size=32x32:duration=5", "-i",
                                     (m_temp / "chapters.txt").string(), "-map", "0:v",
                                     "-map_chapters", "1", "-c:v", "ffv1", file.string()}));
-    EXPECT_EQ(milliseconds(audioTools().chapterStarts(file)),
+    EXPECT_EQ(milliseconds(testing::chapterStarts(file)),
               (std::vector<std::int64_t>{0, 1500, 4250}));
 }
 
@@ -154,7 +155,7 @@ TEST_F(ChapterStarts, OrdersChapterFramesByTheirStart) {
     testing::writeFile(book,
                        id3ChapterTag({{"c3", 7000, 11000}, {"c1", 0, 2000}, {"c2", 2000, 7000}}) +
                            testing::readFile(plain));
-    EXPECT_EQ(milliseconds(audioTools().chapterStarts(book)),
+    EXPECT_EQ(milliseconds(testing::chapterStarts(book)),
               (std::vector<std::int64_t>{0, 2000, 7000}));
 }
 
@@ -162,13 +163,14 @@ TEST_F(ChapterStarts, GivesNoStartsForAFileWithoutChapters) {
     const fs::path file = m_temp / "plain.m4a";
     ASSERT_TRUE(
         testing::runFfmpeg({"-i", (m_temp / "whole.wav").string(), "-c:a", "aac", file.string()}));
-    EXPECT_TRUE(audioTools().chapterStarts(file).empty());
+    EXPECT_TRUE(testing::chapterStarts(file).empty());
 }
 
 struct UnreadableCase {
     const char* name;
     const char* file;
-    const char* reason;
+    FailureKind kind;    // ReadAudio from the module, or the job's open refusing it
+    const char* reason;  // FFmpeg's or the module's words; none from the open
 };
 
 // A file that cannot be read fails with its path and FFmpeg's own words; when it is a
@@ -192,28 +194,29 @@ protected:
             call(file);
             ADD_FAILURE() << "no failure";
         } catch (const JobFailure& failure) {
-            EXPECT_EQ(failure.facts().kind, FailureKind::ReadAudio);
+            EXPECT_EQ(failure.facts().kind, c.kind);
             EXPECT_EQ(failure.facts().path, file.string());
             EXPECT_EQ(failure.facts().reason, c.reason);
         }
     }
 
     const std::vector<UnreadableCase> m_files = {
-        {"a missing file", "missing.mp3", "No such file or directory"},
-        {"bytes of no format", "noise.bin", "Invalid data found when processing input"},
-        {"a folder", "folder.mp3", "Is a directory"},
+        {"a missing file", "missing.mp3", FailureKind::OpenInput, ""},
+        {"bytes of no format", "noise.bin", FailureKind::ReadAudio,
+         "Invalid data found when processing input"},
+        {"a folder", "folder.mp3", FailureKind::InputNotAFile, ""},
     };
     // FFmpeg opens LRC files (as subtitles) and videos, but finds no sound in them.
     const std::vector<UnreadableCase> m_silentFiles = {
-        {"lyrics", "lyrics.lrc", "no audio stream"},
-        {"a video without sound", "picture.mkv", "no audio stream"},
+        {"lyrics", "lyrics.lrc", FailureKind::ReadAudio, "no audio stream"},
+        {"a video without sound", "picture.mkv", FailureKind::ReadAudio, "no audio stream"},
     };
     testing::TempFolder m_temp;
 };
 
 TEST_F(UnreadableAudio, FailsToReadChapters) {
     for (const UnreadableCase& c : m_files)
-        expectReadFailure(c, [](const fs::path& file) { audioTools().chapterStarts(file); });
+        expectReadFailure(c, [](const fs::path& file) { testing::chapterStarts(file); });
 }
 
 TEST_F(UnreadableAudio, FailsToPlaceAPieceItCannotRead) {
@@ -221,10 +224,10 @@ TEST_F(UnreadableAudio, FailsToPlaceAPieceItCannotRead) {
     cases.insert(cases.end(), m_silentFiles.begin(), m_silentFiles.end());
     for (const UnreadableCase& c : cases) {
         expectReadFailure(c, [this](const fs::path& file) {
-            audioTools().pieceOrigins({m_temp / "good.wav", file, m_temp / "good.wav"});
+            testing::pieceOrigins({m_temp / "good.wav", file, m_temp / "good.wav"});
         });
         expectReadFailure(c, [this](const fs::path& file) {
-            audioTools().pieceOrigins({m_temp / "good.wav", m_temp / "good.wav", file});
+            testing::pieceOrigins({m_temp / "good.wav", m_temp / "good.wav", file});
         });
     }
 }

@@ -13,6 +13,7 @@
 
 #include "engine/audio_tools.h"
 #include "engine/job_failure.h"
+#include "tests/audio/opened_files.h"
 #include "tests/audio/recordings.h"
 #include "tests/support/byte_files.h"
 #include "tests/support/temp_folder.h"
@@ -145,7 +146,7 @@ protected:
     void expectOrigins(const fs::path& whole, const std::vector<fs::path>& files,
                        JoinReading reading, double lead = 0, int decodedRate = 44100) const {
         ASSERT_GE(files.size(), 3u) << "the cut made too few pieces";
-        const std::vector<PieceOrigin> origins = audioTools().pieceOrigins(files);
+        const std::vector<PieceOrigin> origins = testing::pieceOrigins(files);
         ASSERT_EQ(origins.size(), files.size());
         EXPECT_EQ(origins[0].origin.ticks, 0);
         EXPECT_EQ(origins[0].reading, JoinReading::First);
@@ -261,7 +262,7 @@ TEST_F(PieceOrigins, PlacesPartsEncodedOneByOneAtTheirCuts) {
             cutSamples.push_back(samplesAt(cut));
         const std::vector<fs::path> files = encodeOneByOne(c.extension, c.codec, cutSamples);
         ASSERT_EQ(files.size(), cuts.size() + 1);
-        const std::vector<PieceOrigin> origins = audioTools().pieceOrigins(files);
+        const std::vector<PieceOrigin> origins = testing::pieceOrigins(files);
         ASSERT_EQ(origins.size(), files.size());
         for (std::size_t k = 1; k < origins.size(); ++k) {
             EXPECT_STREQ(readingName(origins[k].reading),
@@ -278,7 +279,7 @@ TEST_F(PieceOrigins, TakesLengthsFromDecodingNotFromHeaders) {
     const std::vector<fs::path> files =
         encodeOneByOne("mp3", {"-c:a", "libmp3lame", "-q:a", "2", "-write_xing", "0"},
                        {samplesAt(2.5), samplesAt(5.31), samplesAt(8.02)});
-    const std::vector<PieceOrigin> origins = audioTools().pieceOrigins(files);
+    const std::vector<PieceOrigin> origins = testing::pieceOrigins(files);
     ASSERT_EQ(origins.size(), files.size());
     std::int64_t decoded = 0;
     for (std::size_t k = 1; k < files.size(); ++k) {
@@ -297,7 +298,7 @@ TEST_F(PieceOrigins, GivesAPieceWithoutAudioNoTime) {
     const fs::path whole = encodeWhole("mp3", kMp3);
     const std::vector<fs::path> files = segmentCopy(whole, "2.5");
     ASSERT_GE(files.size(), 3u);
-    const std::vector<PieceOrigin> plain = audioTools().pieceOrigins(files);
+    const std::vector<PieceOrigin> plain = testing::pieceOrigins(files);
     const double wholeLength = static_cast<double>(m_plan.length) / m_plan.sampleRate;
     struct Case {
         const char* name;
@@ -326,7 +327,7 @@ TEST_F(PieceOrigins, GivesAPieceWithoutAudioNoTime) {
         withEmpty.insert(withEmpty.begin() + 1, empty);
         withEmpty.push_back(empty);
 
-        const std::vector<PieceOrigin> origins = audioTools().pieceOrigins(withEmpty);
+        const std::vector<PieceOrigin> origins = testing::pieceOrigins(withEmpty);
 
         ASSERT_EQ(origins.size(), files.size() + 2);
         EXPECT_STREQ(readingName(origins[1].reading), readingName(JoinReading::NoAudio));
@@ -349,7 +350,7 @@ TEST_F(PieceOrigins, FailsOnAnId3TagBeforeBytesThatAreNoFrame) {
     const fs::path junk = m_temp / "junk.mp3";
     testing::writeFile(junk, std::string("ID3\x04\0\0\0\0\0\0", 10) + "no frame here");
     try {
-        audioTools().pieceOrigins({whole, junk});
+        testing::pieceOrigins({whole, junk});
         ADD_FAILURE() << "no failure";
     } catch (const JobFailure& failure) {
         EXPECT_EQ(failure.facts().kind, FailureKind::ReadAudio);

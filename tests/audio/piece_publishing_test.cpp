@@ -26,6 +26,7 @@
 #include "audio/piece_file.h"
 #include "engine/audio_tools.h"
 #include "engine/job_failure.h"
+#include "tests/audio/opened_files.h"
 #include "tests/audio/recordings.h"
 #include "tests/support/byte_files.h"
 #include "tests/support/child_process.h"
@@ -550,7 +551,7 @@ TEST(PieceSwaps, ALinkSwappedInWhileAPieceIsWrittenIsReplacedNotFollowed) {
                                     (temp / "whole.mp3").string()}));
     testing::writeFile(temp / "victim", "not to be written");
     AudioCutRequest request;
-    request.input = temp / "whole.mp3";
+    request.input.path = temp / "whole.mp3";
     request.outputStem = (temp / "out" / "part").string();
     request.fixedLength = 300;
     std::set<std::string> swapped;
@@ -574,7 +575,7 @@ TEST(PieceSwaps, ALinkSwappedInWhileAPieceIsWrittenIsReplacedNotFollowed) {
         return true;
     };
 
-    const std::vector<AudioPiece> pieces = audioTools().cutAudio(request, swap);
+    const std::vector<AudioPiece> pieces = testing::cutAudio(request, swap);
 
     ASSERT_EQ(pieces.size(), 4u);
     EXPECT_EQ(swapped, (std::set<std::string>{"part2.mp3", "part3.mp3", "part4.mp3"}));
@@ -638,11 +639,11 @@ TEST(PieceTrackTotal, IsTheTrueCountWhenTheHeaderStatesAnotherLength) {
         fs::create_directory(temp / "out");
         testing::writeFile(temp / "input.mp3", c.bytes);
         AudioCutRequest request;
-        request.input = temp / "input.mp3";
+        request.input.path = temp / "input.mp3";
         request.outputStem = (temp / "out" / "part").string();
         request.cuts = c.cuts;
 
-        const std::vector<AudioPiece> pieces = audioTools().cutAudio(request, nullptr);
+        const std::vector<AudioPiece> pieces = testing::cutAudio(request, nullptr);
 
         ASSERT_EQ(pieces.size(), c.pieces);
         std::set<std::string> names;

@@ -246,7 +246,7 @@ TEST_F(SplitAudio, FailsWithThePathOfAPieceItCannotRead) {
     std::vector<std::string> args = pieceArgs({good, missing});
     args.push_back("song.lrc");
     testing::expectJobFailed(split(args),
-                             "cannot read '" + missing.string() + "': No such file or directory");
+                             "cannot open '" + missing.string() + "': No such file or directory");
     EXPECT_EQ(outputNames(), testing::kNoNames);
     EXPECT_EQ(scratchNames(), kOnlyTheModule);
     expectInputUnchanged();
