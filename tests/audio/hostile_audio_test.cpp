@@ -59,6 +59,25 @@ protected:
         EXPECT_EQ(outputNames(), testing::kNoNames);
         expectInputUnchanged();
     }
+
+    // The same failure for `file` as a piece after a good one, as chapters and as the
+    // recording to cut.
+    void expectRefusedInEveryRole(const fs::path& file, const fs::path& good,
+                                  const std::string& detail) const {
+        SCOPED_TRACE(file.filename().string());
+        {
+            SCOPED_TRACE("as a piece");
+            expectRefused({"--piece", good.string(), "--piece", file.string()}, detail);
+        }
+        {
+            SCOPED_TRACE("as chapters");
+            expectRefused({"--chapters", file.string()}, detail);
+        }
+        {
+            SCOPED_TRACE("as the recording");
+            expectRefused({"--audio", file.string(), "--at", "0:01"}, detail);
+        }
+    }
 };
 
 std::string quoted(const fs::path& path) {
@@ -93,20 +112,8 @@ TEST_F(HostileAudio, RefusesAFifoOrADeviceAtOnce) {
     const fs::path zero = work() / "z.mp3";
     fs::create_symlink("/dev/zero", zero);
     for (const fs::path& file : {fifo, zero}) {
-        const std::string detail = "cannot read " + quoted(file) + ": not a regular file";
-        SCOPED_TRACE(file.filename().string());
-        {
-            SCOPED_TRACE("as a piece");
-            expectRefused({"--piece", good.string(), "--piece", file.string()}, detail);
-        }
-        {
-            SCOPED_TRACE("as chapters");
-            expectRefused({"--chapters", file.string()}, detail);
-        }
-        {
-            SCOPED_TRACE("as the recording");
-            expectRefused({"--audio", file.string(), "--at", "0:01"}, detail);
-        }
+        expectRefusedInEveryRole(file, good,
+                                 "cannot read " + quoted(file) + ": not a regular file");
     }
 }
 
@@ -129,20 +136,7 @@ TEST_F(HostileAudio, FailsOnAFileOfZerosAsPieceChaptersOrRecording) {
     testing::writeFile(tagged, std::string("ID3\x04\0\0\x7f\x7f\x7f\x7f", 10));
     fs::resize_file(tagged, 300ull * 1024 * 1024);
     for (const fs::path& file : {sparse, written, tagged}) {
-        const std::string detail = "cannot read " + quoted(file) + ": no audio found";
-        SCOPED_TRACE(file.filename().string());
-        {
-            SCOPED_TRACE("as a piece");
-            expectRefused({"--piece", good.string(), "--piece", file.string()}, detail);
-        }
-        {
-            SCOPED_TRACE("as chapters");
-            expectRefused({"--chapters", file.string()}, detail);
-        }
-        {
-            SCOPED_TRACE("as the recording");
-            expectRefused({"--audio", file.string(), "--at", "0:01"}, detail);
-        }
+        expectRefusedInEveryRole(file, good, "cannot read " + quoted(file) + ": no audio found");
     }
 }
 
