@@ -649,7 +649,9 @@ if [ "$with_audio" = audio ] && command -v ffmpeg >/dev/null 2>&1; then
         [ -n "$done_share" ] || fail "no progress bar while the recording is cut:
 $(cat "$work/accessible-tree")"
         [ "$done_share" -lt 1000 ] || fail "the cut ended before it could be stopped"
-        [ "$done_share" -lt 50 ] || break
+        # Past the first 30 %, which a pass counting the pieces may take, pieces are
+        # being written.
+        [ "$done_share" -lt 400 ] || break
         [ "$SECONDS" -lt "$deadline" ] || fail "the progress bar stays at $done_share"
         sleep 0.1
     done
@@ -665,8 +667,8 @@ $(cat "$work/accessible-tree")"
     [ -n "$finished" ] || fail "the stop's message does not say how many pieces were finished:
 $(cat "$work/accessible-tree")"
     # The bar told the truth: the pieces it showed as done were finished when it was read,
-    # but for the one under way.
-    [ "$finished" -lt 90 ] && [ $((finished + 1)) -ge $((done_share * 90 / 1000)) ] ||
+    # but for the one under way, also when counting them took the first 30 % of it.
+    [ "$finished" -lt 90 ] && [ $((finished + 1)) -ge $(((done_share - 300) * 90 / 700)) ] ||
         fail "$finished pieces finished of a cut stopped at $done_share/1000"
     # The finished pieces stay, each whole; the piece under way and the scratch files
     # are gone, and no lyrics were written.
