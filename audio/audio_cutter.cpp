@@ -24,6 +24,7 @@ extern "C" {
 #include "audio/exact_time.h"
 #include "audio/ffmpeg_objects.h"
 #include "audio/piece_file.h"
+#include "audio/piece_tags.h"
 #include "engine/characters.h"
 #include "engine/job_failure.h"
 
@@ -152,26 +153,6 @@ bool takesPictureStreams(const AVOutputFormat* muxer) {
     return isOneOf(muxer->name, {"mp3", "ipod", "mp4", "mov", "flac"});
 }
 
-// Tags left out of the pieces: those that describe the whole recording's length or
-// its gapless trimming, which would make players time or trim a piece wrongly, and
-// Ogg's cover comment, which is written anew from the cover itself.
-bool leftOut(std::string_view key) {
-    for (std::string_view name :
-         {"duration", "tlen", "itunsmpb", "length", "metadata_block_picture"}) {
-        if (sameAsciiLetters(key, name))
-            return true;
-    }
-    return false;
-}
-
-void copyTags(AVDictionary** to, const AVDictionary* from) {
-    const AVDictionaryEntry* entry = nullptr;
-    while ((entry = av_dict_get(from, "", entry, AV_DICT_IGNORE_SUFFIX)) != nullptr) {
-        if (!leftOut(entry->key))
-            av_dict_set(to, entry->key, entry->value, AV_DICT_MULTIKEY);
-    }
-}
-
 void appendBigEndian(std::string& bytes, std::size_t value) {
     for (int shift = 24; shift >= 0; shift -= 8)
         bytes.push_back(static_cast<char>((value >> shift) & 0xFF));
@@ -287,7 +268,7 @@ private:
 class PieceWriter {
 public:
     PieceWriter(const Source& source, OutputFolder& folder, fs::path final,
-                const std::string& track)
+                const std::string& track, const PieceTags& tags)
         : m_final(std::move(final)),
           m_file(folder, m_final),
           m_output(m_file.descriptor(), m_final, source.form().muxer->name) {
@@ -296,8 +277,7 @@ public:
         m_mp3 = std::string_view(muxer->name) == "mp3";
 
         m_audio = addStream(*source.audio());
-        copyTags(&context->metadata, source.input()->metadata);
-        av_dict_set(&context->metadata, "track", track.c_str(), 0);
+        copyRecordingTags(&context->metadata, source.input()->metadata);
         std::vector<std::pair<AVStream*, const AVPacket*>> pictures;
         for (const AVStream* picture : source.pictures()) {
             if (takesPictureStreams(muxer)) {
@@ -309,8 +289,7 @@ public:
                 addAttachment(*picture);
             }
         }
-        if (isOgg(muxer) || av_dict_get(m_audio->metadata, "track", nullptr, 0) != nullptr)
-            av_dict_set(&m_audio->metadata, "track", track.c_str(), 0);
+        setPieceTags(&context->metadata, &m_audio->metadata, isOgg(muxer), track, tags);
 
         m_output.open();
         AVDictionary* options = nullptr;
@@ -364,7 +343,7 @@ private:
         stream->codecpar->codec_tag = 0;
         stream->time_base = from.time_base;
         stream->disposition = from.disposition;
-        copyTags(&stream->metadata, from.metadata);
+        copyRecordingTags(&stream->metadata, from.metadata);
         return stream;
     }
 
@@ -380,7 +359,7 @@ private:
             av_mallocz(static_cast<std::size_t>(image.size) + AV_INPUT_BUFFER_PADDING_SIZE)));
         std::memcpy(codec.extradata, image.data, static_cast<std::size_t>(image.size));
         codec.extradata_size = image.size;
-        copyTags(&stream->metadata, picture.metadata);
+        copyRecordingTags(&stream->metadata, picture.metadata);
         if (av_dict_get(stream->metadata, "filename", nullptr, 0) == nullptr)
             av_dict_set(&stream->metadata, "filename", "cover", 0);
         if (av_dict_get(stream->metadata, "mimetype", nullptr, 0) == nullptr)
@@ -510,6 +489,9 @@ public:
     }
 
     void pass() { ++m_step; }
+
+    /// How many planned cuts are behind.
+    std::size_t passed() const { return static_cast<std::size_t>(m_step - 1); }
 
     /// How many pieces a recording `duration` long (AV_TIME_BASE units) gives, when
     /// that does not hang on the last packets: none when a planned cut lies within a
@@ -830,7 +812,12 @@ private:
         if (n > m_total)
             throw WrongCount{false, n};
         checkPieceName(name, m_protected);
-        m_piece = std::make_unique<PieceWriter>(m_source, *m_folder, name, trackText(n, m_total));
+        // The piece from the k-th planned cut takes the tags planned for it.
+        const std::size_t planned = m_plan.passed();
+        const PieceTags tags =
+            planned < m_request.tags.size() ? m_request.tags[planned] : PieceTags{};
+        m_piece =
+            std::make_unique<PieceWriter>(m_source, *m_folder, name, trackText(n, m_total), tags);
     }
 
     void closePiece() {

@@ -53,9 +53,9 @@ public:
         return asJobFailure(reading, [&] { return readPieceOrigins(pieces, progress, reading); });
     }
 
-    std::vector<ExactTime> chapterStarts(const OpenedFile& file,
-                                         const ProgressCallback& progress) override {
-        return asJobFailure(file.path, [&] { return readChapterStarts(file, progress); });
+    std::vector<Chapter> chapters(const OpenedFile& file,
+                                  const ProgressCallback& progress) override {
+        return asJobFailure(file.path, [&] { return readChapters(file, progress); });
     }
 
     std::vector<AudioPiece> cutAudio(const AudioCutRequest& request,

@@ -1,4 +1,4 @@
-// Where the chapters of a recording start, for `--chapters`.
+// The chapters of a recording, for `--chapters`: where each starts, and its title.
 #pragma once
 
 #include <filesystem>
@@ -8,9 +8,9 @@
 
 namespace tesmoro::audio {
 
-/// AudioTools::chapterStarts: the chapters' starts as libavformat reads them, earliest
-/// first. Fails with ReadAudio when the file cannot be read, Cancelled when `progress`
-/// says stop; a time beyond 64 bits throws std::overflow_error.
-std::vector<ExactTime> readChapterStarts(const OpenedFile& file, const ProgressCallback& progress);
+/// AudioTools::chapters: the chapters as libavformat reads them, earliest first, each
+/// with its "title". Fails with ReadAudio when the file cannot be read, Cancelled when
+/// `progress` says stop; a time beyond 64 bits throws std::overflow_error.
+std::vector<Chapter> readChapters(const OpenedFile& file, const ProgressCallback& progress);
 
 }  // namespace tesmoro::audio

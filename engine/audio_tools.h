@@ -41,6 +41,21 @@ struct OpenedFile {
     std::filesystem::path path;
 };
 
+/// The tags a piece gets from what planned it, in UTF-8; an empty text writes no tag,
+/// and the recording's own tag of that kind stays.
+struct PieceTags {
+    std::string title = {};
+    std::string artist = {};
+    std::string album = {};
+    std::string albumArtist = {};
+};
+
+/// A chapter of a file: where it starts, and its title (UTF-8; empty when it has none).
+struct Chapter {
+    ExactTime start;
+    std::string title;
+};
+
 struct AudioCutRequest {
     OpenedFile input;
     /// Pieces are named stem + n + the input's own extension (stem is folder + prefix).
@@ -50,6 +65,10 @@ struct AudioCutRequest {
     /// after it.
     std::int64_t fixedLength = 0;
     std::vector<std::int64_t> cuts;
+    /// With `cuts`, the tags of the piece before the first cut at [0] and of the piece
+    /// from cut k at [k]; a piece beyond the list gets none. Every piece is numbered
+    /// n/N besides, and no other total of tracks stays in it.
+    std::vector<PieceTags> tags;
     /// Files no piece may replace (the run's inputs): naming one fails the cut.
     std::vector<std::filesystem::path> neverOverwrite;
 };
@@ -70,9 +89,9 @@ public:
     /// first starts at 0. Measuring reports no share: `progress` gets 0.
     virtual std::vector<PieceOrigin> pieceOrigins(const std::vector<OpenedFile>& pieces,
                                                   const ProgressCallback& progress) = 0;
-    /// Where each chapter of `file` starts, in order; `progress` gets 0.
-    virtual std::vector<ExactTime> chapterStarts(const OpenedFile& file,
-                                                 const ProgressCallback& progress) = 0;
+    /// The chapters of `file`, earliest first; `progress` gets 0.
+    virtual std::vector<Chapter> chapters(const OpenedFile& file,
+                                          const ProgressCallback& progress) = 0;
     /// Copies the recording packet for packet into its pieces; a failed or stopped cut
     /// leaves no half-written piece under its final name.
     virtual std::vector<AudioPiece> cutAudio(const AudioCutRequest& request,

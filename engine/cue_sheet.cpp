@@ -1,8 +1,12 @@
 #include "engine/cue_sheet.h"
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
+#include "engine/characters.h"
 #include "engine/input_file.h"
+#include "engine/output_encoding.h"
 #include "engine/time_text.h"
 
 namespace tesmoro {
@@ -63,11 +67,105 @@ CueSheetReading refuse(std::string error, std::size_t line) {
     return reading;
 }
 
+bool isUtf8(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        if (byteAt(text, i) < 0x80) {
+            ++i;
+            continue;
+        }
+        const std::size_t length = decodeUtf8(text.substr(i)).length;
+        if (length == 0)
+            return false;
+        i += length;
+    }
+    return true;
+}
+
+// The text of a TITLE or PERFORMER line after its keyword: what stands between the
+// quotes ("\"Blue in Green\"" is Blue in Green), or the rest of the line unquoted.
+std::string_view quotedText(std::string_view rest) {
+    while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t'))
+        rest.remove_prefix(1);
+    while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t'))
+        rest.remove_suffix(1);
+    if (rest.starts_with('"')) {
+        rest.remove_prefix(1);
+        if (rest.ends_with('"'))
+            rest.remove_suffix(1);
+    }
+    return rest;
+}
+
+// The texts of a sheet in UTF-8: as they stand, or decoded from GBK. GBK's second
+// bytes are never a quote or a line end, so the lines and quotes are found first.
+class SheetTexts {
+public:
+    explicit SheetTexts(bool gbk) {
+        if (gbk)
+            m_gbk.emplace(TextEncoding::Gbk, OutputEncoding::Utf8);
+    }
+
+    std::string utf8(std::string_view text) {
+        // A text that does not decode (GBK bytes behind a UTF-8 mark) gives no tag.
+        if (!m_gbk)
+            return isUtf8(text) ? std::string(text) : std::string();
+        std::string converted;
+        const OutputEncoder::Sink append = [&converted](std::string_view bytes) {
+            converted += bytes;
+        };
+        // Nor does one that is not GBK either (a sheet in another encoding).
+        try {
+            m_gbk->beginLine(0);
+            m_gbk->add(text, append);
+            m_gbk->endLine(append);
+        } catch (const JobFailure&) {
+            return {};
+        }
+        return converted;
+    }
+
+private:
+    std::optional<OutputEncoder> m_gbk;
+};
+
+// A sheet marked as UTF-16, in UTF-8; nothing when it is not well-formed, with the
+// line at fault.
+std::optional<std::string> fromUtf16(std::string_view content, std::size_t& faultLine) {
+    StringSource bytes(content);
+    InputText text(bytes, {});
+    std::string decoded;
+    char block[4096];
+    try {
+        while (const std::size_t count = text.read(block, sizeof block))
+            decoded.append(block, count);
+    } catch (const JobFailure& failure) {
+        faultLine = failure.facts().line;
+        return std::nullopt;
+    }
+    return decoded;
+}
+
 }  // namespace
 
 CueSheetReading readCueSheetText(std::string_view content) {
-    if (content.starts_with("\xEF\xBB\xBF"))
-        content.remove_prefix(3);
+    std::string decoded;
+    bool gbk = false;
+    if (content.starts_with(kUtf8ByteOrderMark)) {
+        content.remove_prefix(kUtf8ByteOrderMark.size());
+    } else if (content.starts_with(byteOrderMark(TextEncoding::Utf16Le)) ||
+               content.starts_with(byteOrderMark(TextEncoding::Utf16Be))) {
+        std::size_t faultLine = 0;
+        std::optional<std::string> utf8 = fromUtf16(content, faultLine);
+        if (!utf8)
+            return refuse("the sheet is not well-formed UTF-16", faultLine);
+        decoded = std::move(*utf8);
+        content = decoded;
+    } else {
+        gbk = !isUtf8(content);
+    }
+    SheetTexts texts(gbk);
+    CueTexts album;
+    std::vector<CueTexts> trackTexts;
     std::size_t files = 0;
     std::size_t tracks = 0;
     bool trackHasStart = true;
@@ -95,8 +193,14 @@ CueSheetReading readCueSheetText(std::string_view content) {
             if (!trackHasStart)
                 return refuse("track without INDEX 01", trackLine);
             ++tracks;
+            trackTexts.emplace_back();
             trackHasStart = false;
             trackLine = number;
+        } else if (sameWord(keyword, "TITLE") || sameWord(keyword, "PERFORMER")) {
+            // Before the first TRACK they are the whole recording's.
+            CueTexts& owner = tracks > 0 ? trackTexts.back() : album;
+            std::string& text = sameWord(keyword, "TITLE") ? owner.title : owner.performer;
+            text = texts.utf8(quotedText(line));
         } else if (sameWord(keyword, "INDEX") && tracks > 0) {
             const std::string_view index = nextWord(line);
             if (index != "01" && index != "1")
@@ -130,11 +234,13 @@ CueSheetReading readCueSheetText(std::string_view content) {
         return refuse("the sheet has fewer than two tracks", 0);
     CueSheetReading reading;
     reading.cuts = std::move(starts);
+    reading.album = std::move(album);
+    reading.tracks = std::move(trackTexts);
     return reading;
 }
 
-std::vector<std::int64_t> readCueSheet(const std::filesystem::path& path,
-                                       const std::string& shownPath, const GoOn& goOn) {
+CueSheet readCueSheet(const std::filesystem::path& path, const std::string& shownPath,
+                      const GoOn& goOn) {
     InputFile file(path, shownPath);
     // A sheet is small: a few blocks between asks hear a stop on the slowest disk.
     HeededSource source(file, goOn, 4);
@@ -161,7 +267,7 @@ std::vector<std::int64_t> readCueSheet(const std::filesystem::path& path,
                           .line = sheet.line,
                           .reason = std::move(sheet.error)});
     }
-    return std::move(sheet.cuts);
+    return std::move(static_cast<CueSheet&>(sheet));
 }
 
 }  // namespace tesmoro

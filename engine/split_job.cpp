@@ -70,26 +70,48 @@ std::vector<std::int64_t> cutsAtPieces(const std::vector<std::string>& paths,
     return cuts;
 }
 
-// The request's cut source as a plan in hundredths. A source read from a file that does
-// not give one fails the job with the file's path and why.
+// A CUE sheet's texts as the tags of its tracks' audio pieces: a track without a
+// PERFORMER is the sheet's own performer's.
+std::vector<PieceTags> tagsOf(const CueSheet& sheet) {
+    std::vector<PieceTags> tags;
+    for (const CueTexts& track : sheet.tracks) {
+        tags.push_back({.title = track.title,
+                        .artist = track.performer.empty() ? sheet.album.performer : track.performer,
+                        .album = sheet.album.title,
+                        .albumArtist = sheet.album.performer});
+    }
+    return tags;
+}
+
+// The request's cut source as a plan in hundredths, and the tags it gives the audio
+// pieces (`tags`, one per piece, where it names them). A source read from a file that
+// does not give one fails the job with the file's path and why.
 CutPlan planOf(const SplitRequest& request, const SegmentLength& length,
-               std::vector<AudioStart>& audioStarts, JobHost& host) {
+               std::vector<AudioStart>& audioStarts, std::vector<PieceTags>& tags, JobHost& host) {
     switch (request.cutSource) {
         case CutSource::Length:
             break;
         case CutSource::Times:
             return CutPlan::atTimes(request.cutTimes);
-        case CutSource::CueSheet:
-            return CutPlan::atTimes(readCueSheet(pathFromUtf8(request.cueSheet), request.cueSheet,
-                                                 [&host] { return host.progress(0.0); }));
+        case CutSource::CueSheet: {
+            CueSheet sheet = readCueSheet(pathFromUtf8(request.cueSheet), request.cueSheet,
+                                          [&host] { return host.progress(0.0); });
+            tags = tagsOf(sheet);
+            return CutPlan::atTimes(std::move(sheet.cuts));
+        }
         case CutSource::AudioPieces:
             return CutPlan::atTimes(cutsAtPieces(request.audioPieces, audioStarts, host));
         case CutSource::Chapters: {
             AudioTools& tools = audioTools();
             const InputFile file(pathFromUtf8(request.chaptersFile), request.chaptersFile);
-            const std::vector<ExactTime> starts =
-                tools.chapterStarts({file.descriptor(), pathFromUtf8(request.chaptersFile)},
-                                    [&host](double done) { return host.progress(done); });
+            const std::vector<Chapter> chapters =
+                tools.chapters({file.descriptor(), pathFromUtf8(request.chaptersFile)},
+                               [&host](double done) { return host.progress(done); });
+            std::vector<ExactTime> starts;
+            for (const Chapter& chapter : chapters) {
+                starts.push_back(chapter.start);
+                tags.push_back({.title = chapter.title});
+            }
             if (starts.size() < 2) {
                 throw JobFailure({.kind = FailureKind::BadCutSource,
                                   .path = request.chaptersFile,
@@ -116,7 +138,7 @@ std::vector<std::int64_t> risingCuts(std::vector<std::int64_t> cuts) {
 // Cuts the recording on `plan` into folder + prefix + n + its extension, and gives the
 // plan the lyrics then follow: where each audio piece really starts playing, so that
 // there is one LRC piece per audio piece and every line sounds with its piece.
-CutPlan cutRecording(const SplitRequest& request, const CutPlan& plan,
+CutPlan cutRecording(const SplitRequest& request, const CutPlan& plan, std::vector<PieceTags> tags,
                      const std::vector<std::filesystem::path>& protectedFiles, JobHost& host,
                      std::vector<std::filesystem::path>& written) {
     AudioTools& tools = audioTools();
@@ -128,6 +150,7 @@ CutPlan cutRecording(const SplitRequest& request, const CutPlan& plan,
         cut.fixedLength = plan.length();
     else
         cut.cuts = plan.cuts();
+    cut.tags = std::move(tags);
     cut.neverOverwrite = protectedFiles;
     std::vector<ExactTime> starts;
     for (const AudioPiece& piece :
@@ -233,10 +256,11 @@ void SplitJob::split(const SplitRequest& request, const SegmentLength& length, J
     InputText inputText(inputFile, settings.inputPath);
     // The plan is read before the scratch files are made: a recording that cannot be
     // read, or an audio module that is not installed, leaves nothing behind.
-    CutPlan plan = planOf(request, length, report.audioStarts, m_host);
+    std::vector<PieceTags> tags;
+    CutPlan plan = planOf(request, length, report.audioStarts, tags, m_host);
     ScratchFiles scratch(m_host.scratchDirectory(), input);
     try {
-        runStages(request, std::move(plan), inputFile, inputText, scratch, report);
+        runStages(request, std::move(plan), std::move(tags), inputFile, inputText, scratch, report);
     } catch (const JobFailure& failure) {
         // A stop asked for is no fault to look into: nothing of it is left behind.
         if (failure.facts().kind == FailureKind::Cancelled)
@@ -246,8 +270,9 @@ void SplitJob::split(const SplitRequest& request, const SegmentLength& length, J
     scratch.remove();
 }
 
-void SplitJob::runStages(const SplitRequest& request, CutPlan plan, InputFile& inputFile,
-                         InputText& inputText, ScratchFiles& scratch, JobReport& report) {
+void SplitJob::runStages(const SplitRequest& request, CutPlan plan, std::vector<PieceTags> tags,
+                         InputFile& inputFile, InputText& inputText, ScratchFiles& scratch,
+                         JobReport& report) {
     const SplitSettings& settings = request.settings;
     const std::filesystem::path input = pathFromUtf8(settings.inputPath);
 
@@ -310,7 +335,8 @@ void SplitJob::runStages(const SplitRequest& request, CutPlan plan, InputFile& i
         protectedFiles.insert(protectedFiles.end(), target.scratch.begin(), target.scratch.end());
         for (const std::filesystem::path& file : m_written.paths())
             protectedFiles.push_back(file);
-        plan = cutRecording(request, plan, protectedFiles, m_host, report.audioPieces);
+        plan = cutRecording(request, plan, std::move(tags), protectedFiles, m_host,
+                            report.audioPieces);
         for (const std::filesystem::path& piece : report.audioPieces)
             m_written.add(piece);
     }

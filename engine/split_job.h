@@ -127,8 +127,9 @@ public:
 
 private:
     void split(const SplitRequest& request, const SegmentLength& length, JobReport& report);
-    void runStages(const SplitRequest& request, CutPlan plan, InputFile& inputFile,
-                   InputText& inputText, ScratchFiles& scratch, JobReport& report);
+    void runStages(const SplitRequest& request, CutPlan plan, std::vector<PieceTags> tags,
+                   InputFile& inputFile, InputText& inputText, ScratchFiles& scratch,
+                   JobReport& report);
 
     JobHost& m_host;
     FileSet m_ownWritten;

@@ -27,9 +27,16 @@ std::vector<PieceOrigin> pieceOrigins(const std::vector<fs::path>& pieces,
     return audioTools().pieceOrigins(opened, progress);
 }
 
-std::vector<ExactTime> chapterStarts(const fs::path& file, const ProgressCallback& progress) {
+std::vector<Chapter> chapters(const fs::path& file, const ProgressCallback& progress) {
     const std::unique_ptr<InputFile> opened = openedAsTheJobOpens(file);
-    return audioTools().chapterStarts({opened->descriptor(), file}, progress);
+    return audioTools().chapters({opened->descriptor(), file}, progress);
+}
+
+std::vector<ExactTime> chapterStarts(const fs::path& file, const ProgressCallback& progress) {
+    std::vector<ExactTime> starts;
+    for (const Chapter& chapter : chapters(file, progress))
+        starts.push_back(chapter.start);
+    return starts;
 }
 
 std::vector<AudioPiece> cutAudio(AudioCutRequest request, const ProgressCallback& progress) {

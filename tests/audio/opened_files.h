@@ -15,7 +15,11 @@ namespace tesmoro::testing {
 std::vector<PieceOrigin> pieceOrigins(const std::vector<std::filesystem::path>& pieces,
                                       const ProgressCallback& progress = nullptr);
 
-/// AudioTools::chapterStarts on `file`, opened as pieceOrigins() opens a piece.
+/// AudioTools::chapters on `file`, opened as pieceOrigins() opens a piece.
+std::vector<Chapter> chapters(const std::filesystem::path& file,
+                              const ProgressCallback& progress = nullptr);
+
+/// The starts of chapters().
 std::vector<ExactTime> chapterStarts(const std::filesystem::path& file,
                                      const ProgressCallback& progress = nullptr);
 

@@ -111,7 +111,7 @@ TEST(CueSheetFile, RefusesEverythingButARegularFileAtOnce) {
 TEST(CueSheetFile, ReadsASheetAndRefusesOneLargerThanAnySheet) {
     TempFolder folder;
     writeFile(folder / "a.cue", kTwoTracks);
-    EXPECT_EQ(readCueSheet(folder / "a.cue", "a.cue"), std::vector<std::int64_t>{12000});
+    EXPECT_EQ(readCueSheet(folder / "a.cue", "a.cue").cuts, std::vector<std::int64_t>{12000});
 
     writeFile(folder / "big.cue", std::string(kTwoTracks) + std::string(1024 * 1024, '\n'));
     try {
