@@ -48,6 +48,8 @@ struct PlayerChoices {
     bool keepHeader = false;   // copy the input's [xx:text] header lines to every piece
     bool applyOffset = false;  // shift every time by the input's [offset:]
     OutputEncoding encoding = OutputEncoding::Same;
+
+    bool operator==(const PlayerChoices&) const = default;
 };
 
 struct SplitRequest {

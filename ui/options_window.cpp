@@ -15,6 +15,9 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <string>
+
+#include "engine/player_switches.h"
 #include "ui/platform.h"
 
 namespace tesmoro::ui {
@@ -26,7 +29,7 @@ const QString kAudioFilter =
     QStringLiteral("音频文件 (*.%1)").arg(audioExtensions().join(QStringLiteral(" *.")));
 const QString kCueFilter = QStringLiteral("CUE文件 (*.cue)");
 const QString kChaptersFilter =
-    QStringLiteral("音视频文件 (*.m4b *.m4a *.mp4 *.mkv *.mka *.ogg *.opus *.flac)");
+    QStringLiteral("音视频文件 (*.%1)").arg(chapterExtensions().join(QStringLiteral(" *.")));
 
 // The text without its "&" mnemonic marks, for assistive tools.
 QString plain(const QString& text) {
@@ -132,12 +135,13 @@ OptionsWindow::OptionsWindow(Platform& platform, const SplitOptions& options, QW
         playerGrid->addWidget(check, row, 0, 1, 2);
         return check;
     };
-    m_carryLine = addCheck("ChkCarryLine", QStringLiteral("在每段开头重复跨段的歌词(&R)"),
-                           options.player.carryLine, 0);
-    m_keepHeader = addCheck("ChkKeepHeader", QStringLiteral("每段保留文件头标签(&K)"),
-                            options.player.keepHeader, 1);
-    m_applyOffset = addCheck("ChkApplyOffset", QStringLiteral("按 [offset:] 调整时间(&O)"),
-                             options.player.applyOffset, 2);
+    for (std::size_t i = 0; i < kPlayerSwitches.size(); ++i) {
+        const PlayerSwitch& choice = kPlayerSwitches[i];
+        m_switches[i] = addCheck(
+            std::string(choice.controlName).c_str(),
+            QString::fromUtf8(choice.caption.data(), static_cast<qsizetype>(choice.caption.size())),
+            options.player.*choice.member, static_cast<int>(i));
+    }
     auto* encodingLabel = new QLabel(QStringLiteral("输出编码(&E)"), player);
     encodingLabel->setObjectName(QStringLiteral("LblEncoding"));
     m_encoding = new QComboBox(player);
@@ -146,8 +150,9 @@ OptionsWindow::OptionsWindow(Platform& platform, const SplitOptions& options, QW
         m_encoding->addItem(encodingText(encoding), static_cast<int>(encoding));
     m_encoding->setCurrentIndex(m_encoding->findData(static_cast<int>(options.player.encoding)));
     encodingLabel->setBuddy(m_encoding);
-    playerGrid->addWidget(encodingLabel, 3, 0);
-    playerGrid->addWidget(m_encoding, 3, 1);
+    const int encodingRow = static_cast<int>(kPlayerSwitches.size());
+    playerGrid->addWidget(encodingLabel, encodingRow, 0);
+    playerGrid->addWidget(m_encoding, encodingRow, 1);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->setObjectName(QStringLiteral("Buttons"));
@@ -178,9 +183,9 @@ OptionsWindow::OptionsWindow(Platform& platform, const SplitOptions& options, QW
                               m_cutAudio,
                               m_audio,
                               m_audioBrowse,
-                              m_carryLine,
-                              m_keepHeader,
-                              m_applyOffset,
+                              m_switches[0],
+                              m_switches[1],
+                              m_switches[2],
                               m_encoding,
                               buttons->button(QDialogButtonBox::Ok),
                               buttons->button(QDialogButtonBox::Cancel)};
@@ -243,9 +248,8 @@ SplitOptions OptionsWindow::options() const {
     options.chaptersFile = m_chapters->text();
     options.cutAudio = m_cutAudio->isChecked();
     options.audioInput = m_audio->text();
-    options.player.carryLine = m_carryLine->isChecked();
-    options.player.keepHeader = m_keepHeader->isChecked();
-    options.player.applyOffset = m_applyOffset->isChecked();
+    for (std::size_t i = 0; i < kPlayerSwitches.size(); ++i)
+        options.player.*kPlayerSwitches[i].member = m_switches[i]->isChecked();
     options.player.encoding = static_cast<OutputEncoding>(m_encoding->currentData().toInt());
     return options;
 }

@@ -3,6 +3,9 @@
 #pragma once
 
 #include <QDialog>
+#include <array>
+
+#include "engine/player_switches.h"
 
 #include "ui/split_options.h"
 
@@ -42,9 +45,7 @@ private:
     QCheckBox* m_cutAudio = nullptr;
     QLineEdit* m_audio = nullptr;
     QPushButton* m_audioBrowse = nullptr;
-    QCheckBox* m_carryLine = nullptr;
-    QCheckBox* m_keepHeader = nullptr;
-    QCheckBox* m_applyOffset = nullptr;
+    std::array<QCheckBox*, kPlayerSwitches.size()> m_switches{};  // one per player switch, in order
     QComboBox* m_encoding = nullptr;
 };
 
