@@ -77,7 +77,7 @@ constexpr std::array<KnownOption, 12> kOptions{{
      [](CommandLine& c, std::string v) {
          if (v.empty())
              return std::string("--piece needs a file name");
-         c.audioPieces.push_back(std::move(v));
+         c.audioParts.push_back(std::move(v));
          return std::string();
      }},
     {'\0', "chapters", true,
@@ -159,7 +159,7 @@ std::string conflictOf(const CommandLine& line) {
         sources.emplace_back("--at");
     if (!line.cueSheet.empty())
         sources.emplace_back("--cue");
-    if (!line.audioPieces.empty())
+    if (!line.audioParts.empty())
         sources.emplace_back("--piece");
     if (!line.chaptersFile.empty())
         sources.emplace_back("--chapters");
@@ -168,7 +168,7 @@ std::string conflictOf(const CommandLine& line) {
     if (line.lengthGiven && !sources.empty())
         return "a length (-H, -M, -S) cannot be given with " + sources[0];
     // Pieces already made have their own sound; only a plan cuts the recording too.
-    if (!line.audioInput.empty() && !line.audioPieces.empty())
+    if (!line.audioInput.empty() && !line.audioParts.empty())
         return "--audio and --piece cannot be given together";
     // One recording goes with one lyrics file: several would cut it into the same pieces.
     if (!line.audioInput.empty() && line.inputs.size() > 1)

@@ -40,8 +40,8 @@ std::vector<std::int64_t> cutsAfterTheFirst(const std::vector<ExactTime>& starts
 // so one that plays from before the piece given ahead of it (p10.mp3 put before p2.mp3
 // by a shell's sorting, shown by its time stamps) fails the job; an empty piece starts
 // where the next does and keeps its LRC piece, empty too.
-std::vector<std::int64_t> cutsAtPieces(const std::vector<std::string>& paths,
-                                       std::vector<AudioStart>& starts, JobHost& host) {
+std::vector<std::int64_t> cutsAtParts(const std::vector<std::string>& paths,
+                                      std::vector<AudioStart>& starts, JobHost& host) {
     // The module first: without it the files do not matter. Then every piece is
     // opened, and found to be a regular file, before any is read.
     AudioTools& tools = audioTools();
@@ -82,8 +82,8 @@ CutPlan planOf(const SplitRequest& request, const SegmentLength& length,
         case CutSource::CueSheet:
             return CutPlan::atTimes(readCueSheet(pathFromUtf8(request.cueSheet), request.cueSheet,
                                                  [&host] { return host.progress(0.0); }));
-        case CutSource::AudioPieces:
-            return CutPlan::atTimes(cutsAtPieces(request.audioPieces, audioStarts, host));
+        case CutSource::AudioParts:
+            return CutPlan::atTimes(cutsAtParts(request.audioParts, audioStarts, host));
         case CutSource::Chapters: {
             AudioTools& tools = audioTools();
             const InputFile file(pathFromUtf8(request.chaptersFile), request.chaptersFile);
@@ -175,7 +175,7 @@ std::optional<Refusal> checkSettings(const SplitSettings& settings, const Segmen
 std::optional<Refusal> checkCombination(const SplitRequest& request) {
     if (request.audioInput.empty())
         return std::nullopt;
-    if (request.cutSource == CutSource::AudioPieces || !request.audioPieces.empty())
+    if (request.cutSource == CutSource::AudioParts || !request.audioParts.empty())
         return Refusal{messages::kAudioWithPieces, RefusalReason::AudioWithPieces};
     // "rec.lrc" would be cut into song1.lrc, song2.lrc, ..., the lyrics' own names; a
     // file system that ignores letter case takes "rec.LRC" so too.
@@ -298,8 +298,8 @@ void SplitJob::runStages(const SplitRequest& request, CutPlan plan, InputFile& i
         if (!file.empty())
             target.inputs.push_back(pathFromUtf8(file));
     }
-    for (const std::string& piece : request.audioPieces)
-        target.inputs.push_back(pathFromUtf8(piece));
+    for (const std::string& part : request.audioParts)
+        target.inputs.push_back(pathFromUtf8(part));
     target.scratch = {scratch.recordsPath(), scratch.secondPath()};
     target.written = &m_written;
     const bool withAudio = !request.audioInput.empty();

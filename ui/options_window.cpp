@@ -95,14 +95,14 @@ OptionsWindow::OptionsWindow(Platform& platform, const SplitOptions& options, QW
     whereGrid->addWidget(m_cueSheet, 2, 1);
     whereGrid->addWidget(m_cueBrowse, 2, 2);
     QRadioButton* pieces =
-        addSource(CutSource::AudioPieces, "OptPieces", QStringLiteral("按音频分段(&P)"), 3);
-    m_pieces = new QListWidget(where);
-    named(m_pieces, "LstAudioPieces", QStringLiteral("音频分段"));
-    m_pieces->addItems(options.audioPieces);
-    m_pieces->setMaximumHeight(m_pieces->fontMetrics().height() * 5);
-    m_piecesBrowse = browse("CmdAudioPieces", QStringLiteral("选择音频分段"));
-    whereGrid->addWidget(m_pieces, 3, 1);
-    whereGrid->addWidget(m_piecesBrowse, 3, 2, Qt::AlignTop);
+        addSource(CutSource::AudioParts, "OptPieces", QStringLiteral("按音频分段(&P)"), 3);
+    m_parts = new QListWidget(where);
+    named(m_parts, "LstAudioPieces", QStringLiteral("音频分段"));
+    m_parts->addItems(options.audioParts);
+    m_parts->setMaximumHeight(m_parts->fontMetrics().height() * 5);
+    m_partsBrowse = browse("CmdAudioPieces", QStringLiteral("选择音频分段"));
+    whereGrid->addWidget(m_parts, 3, 1);
+    whereGrid->addWidget(m_partsBrowse, 3, 2, Qt::AlignTop);
     QRadioButton* chapters =
         addSource(CutSource::Chapters, "OptChapters", QStringLiteral("按文件章节(&H)"), 4);
     m_chapters = new QLineEdit(options.chaptersFile, where);
@@ -175,8 +175,8 @@ OptionsWindow::OptionsWindow(Platform& platform, const SplitOptions& options, QW
                               m_cueSheet,
                               m_cueBrowse,
                               pieces,
-                              m_pieces,
-                              m_piecesBrowse,
+                              m_parts,
+                              m_partsBrowse,
                               chapters,
                               m_chapters,
                               m_chaptersBrowse,
@@ -202,7 +202,7 @@ OptionsWindow::OptionsWindow(Platform& platform, const SplitOptions& options, QW
             [this] { chooseFileInto(m_chapters, kChaptersFilter); });
     connect(m_audioBrowse, &QPushButton::clicked, this,
             [this] { chooseFileInto(m_audio, kAudioFilter); });
-    connect(m_piecesBrowse, &QPushButton::clicked, this, &OptionsWindow::choosePieces);
+    connect(m_partsBrowse, &QPushButton::clicked, this, &OptionsWindow::chooseParts);
     followChoices();
 }
 
@@ -212,8 +212,8 @@ void OptionsWindow::followChoices() {
     m_times->setEnabled(source == CutSource::Times);
     for (QWidget* widget : {static_cast<QWidget*>(m_cueSheet), static_cast<QWidget*>(m_cueBrowse)})
         widget->setEnabled(source == CutSource::CueSheet);
-    for (QWidget* widget : {static_cast<QWidget*>(m_pieces), static_cast<QWidget*>(m_piecesBrowse)})
-        widget->setEnabled(source == CutSource::AudioPieces);
+    for (QWidget* widget : {static_cast<QWidget*>(m_parts), static_cast<QWidget*>(m_partsBrowse)})
+        widget->setEnabled(source == CutSource::AudioParts);
     for (QWidget* widget :
          {static_cast<QWidget*>(m_chapters), static_cast<QWidget*>(m_chaptersBrowse)})
         widget->setEnabled(source == CutSource::Chapters);
@@ -228,14 +228,14 @@ void OptionsWindow::chooseFileInto(QLineEdit* box, const QString& filter) {
         box->setText(file);
 }
 
-void OptionsWindow::choosePieces() {
-    const QString first = m_pieces->count() > 0 ? m_pieces->item(0)->text() : QString();
+void OptionsWindow::chooseParts() {
+    const QString first = m_parts->count() > 0 ? m_parts->item(0)->text() : QString();
     const QStringList files = m_platform.chooseOpenFiles(this, QStringLiteral("打开"), kAudioFilter,
                                                          startFolderOf(first));
     if (files.isEmpty())
         return;
-    m_pieces->clear();
-    m_pieces->addItems(naturallySorted(files));
+    m_parts->clear();
+    m_parts->addItems(naturallySorted(files));
 }
 
 SplitOptions OptionsWindow::options() const {
@@ -243,8 +243,8 @@ SplitOptions OptionsWindow::options() const {
     options.cutSource = static_cast<CutSource>(m_sources->checkedId());
     options.cutTimes = m_times->text();
     options.cueSheet = m_cueSheet->text();
-    for (int i = 0; i < m_pieces->count(); ++i)
-        options.audioPieces << m_pieces->item(i)->text();
+    for (int i = 0; i < m_parts->count(); ++i)
+        options.audioParts << m_parts->item(i)->text();
     options.chaptersFile = m_chapters->text();
     options.cutAudio = m_cutAudio->isChecked();
     options.audioInput = m_audio->text();

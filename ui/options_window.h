@@ -31,15 +31,15 @@ public:
 private:
     void followChoices();
     void chooseFileInto(QLineEdit* box, const QString& filter);
-    void choosePieces();
+    void chooseParts();
 
     Platform& m_platform;
     QButtonGroup* m_sources = nullptr;
     QLineEdit* m_times = nullptr;
     QLineEdit* m_cueSheet = nullptr;
     QPushButton* m_cueBrowse = nullptr;
-    QListWidget* m_pieces = nullptr;
-    QPushButton* m_piecesBrowse = nullptr;
+    QListWidget* m_parts = nullptr;
+    QPushButton* m_partsBrowse = nullptr;
     QLineEdit* m_chapters = nullptr;
     QPushButton* m_chaptersBrowse = nullptr;
     QCheckBox* m_cutAudio = nullptr;

@@ -56,8 +56,8 @@ SplitChoices splitChoices(const SplitOptions& options, SplitSettings settings) {
                          .cutAudio = options.cutAudio,
                          .audioInput = options.audioInput.toStdString(),
                          .player = options.player};
-    for (const QString& piece : options.audioPieces)
-        choices.audioPieces.push_back(piece.toStdString());
+    for (const QString& piece : options.audioParts)
+        choices.audioParts.push_back(piece.toStdString());
     return choices;
 }
 
@@ -68,7 +68,7 @@ SplitOptions loadOptions() {
     options.cutSource = sourceNamed(store.value(QStringLiteral("cutSource")).toString());
     options.cutTimes = store.value(QStringLiteral("cutTimes")).toString();
     options.cueSheet = store.value(QStringLiteral("cueSheet")).toString();
-    options.audioPieces = store.value(QStringLiteral("audioPieces")).toStringList();
+    options.audioParts = store.value(QStringLiteral("audioPieces")).toStringList();
     options.chaptersFile = store.value(QStringLiteral("chaptersFile")).toString();
     options.cutAudio = store.value(QStringLiteral("cutAudio"), false).toBool();
     options.audioInput = store.value(QStringLiteral("audioInput")).toString();
@@ -86,7 +86,7 @@ void saveOptions(const SplitOptions& options) {
     store.setValue(QStringLiteral("cutSource"), sourceName(options.cutSource));
     store.setValue(QStringLiteral("cutTimes"), options.cutTimes);
     store.setValue(QStringLiteral("cueSheet"), options.cueSheet);
-    store.setValue(QStringLiteral("audioPieces"), options.audioPieces);
+    store.setValue(QStringLiteral("audioPieces"), options.audioParts);
     store.setValue(QStringLiteral("chaptersFile"), options.chaptersFile);
     store.setValue(QStringLiteral("cutAudio"), options.cutAudio);
     store.setValue(QStringLiteral("audioInput"), options.audioInput);
@@ -164,7 +164,7 @@ QString optionsSummary(const SplitOptions& options) {
         case CutSource::CueSheet:
             parts << QStringLiteral("按CUE分割");
             break;
-        case CutSource::AudioPieces:
+        case CutSource::AudioParts:
             parts << QStringLiteral("按音频分段分割");
             break;
         case CutSource::Chapters:

@@ -12,9 +12,9 @@ namespace tesmoro::ui {
 
 struct SplitOptions {
     CutSource cutSource = CutSource::Length;
-    QString cutTimes;         // the list of times as typed, read when a split starts
-    QString cueSheet;         // paths as shown (native separators)
-    QStringList audioPieces;  // in natural order
+    QString cutTimes;        // the list of times as typed, read when a split starts
+    QString cueSheet;        // paths as shown (native separators)
+    QStringList audioParts;  // in natural order
     QString chaptersFile;
     bool cutAudio = false;  // "同时分割音频"
     QString audioInput;

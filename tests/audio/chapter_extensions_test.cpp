@@ -36,8 +36,8 @@ std::vector<std::string> chapterComments(const std::string& scope) {
 TEST(ChapterExtensions, EachNamesAFileWhoseChaptersAreRead) {
     testing::TempFolder temp;
     testing::writeFile(temp / "chapters.txt", kChapterMetadata);
-    const std::vector<std::string> fromMetadata = {"-i", (temp / "chapters.txt").string(),
-                                                   "-map", "0:a", "-map_chapters", "1"};
+    const std::vector<std::string> fromMetadata = {
+        "-i", (temp / "chapters.txt").string(), "-map", "0:a", "-map_chapters", "1"};
     const auto with = [](std::vector<std::string> first, const std::vector<std::string>& more) {
         first.insert(first.end(), more.begin(), more.end());
         return first;
