@@ -12,7 +12,7 @@
 #include "engine/heeded_source.h"
 #include "engine/input_file.h"
 #include "engine/messages.h"
-#include "engine/piece_writer.h"
+#include "engine/piece_line_writer.h"
 #include "engine/scratch_files.h"
 #include "engine/tag_reader.h"
 #include "engine/time_offset.h"
