@@ -116,9 +116,9 @@ std::vector<std::int64_t> risingCuts(std::vector<std::int64_t> cuts) {
 // Cuts the recording on `plan` into folder + prefix + n + its extension, and gives the
 // plan the lyrics then follow: where each audio piece really starts playing, so that
 // there is one LRC piece per audio piece and every line sounds with its piece.
-CutPlan cutRecording(const SplitRequest& request, const CutPlan& plan,
-                     const std::vector<std::filesystem::path>& protectedFiles, JobHost& host,
-                     std::vector<std::filesystem::path>& written) {
+CutPlan cutRecordingAndReplan(const SplitRequest& request, const CutPlan& plan,
+                              const std::vector<std::filesystem::path>& protectedFiles,
+                              JobHost& host, std::vector<std::filesystem::path>& written) {
     AudioTools& tools = audioTools();
     const InputFile recording(pathFromUtf8(request.audioInput), request.audioInput);
     AudioCutRequest cut;
@@ -310,7 +310,7 @@ void SplitJob::runStages(const SplitRequest& request, CutPlan plan, InputFile& i
         protectedFiles.insert(protectedFiles.end(), target.scratch.begin(), target.scratch.end());
         for (const std::filesystem::path& file : m_written.paths())
             protectedFiles.push_back(file);
-        plan = cutRecording(request, plan, protectedFiles, m_host, report.audioPieces);
+        plan = cutRecordingAndReplan(request, plan, protectedFiles, m_host, report.audioPieces);
         for (const std::filesystem::path& piece : report.audioPieces)
             m_written.add(piece);
     }
