@@ -57,7 +57,7 @@ const ProgressCallback kNoProgress;
 // decoder cannot use. Zero when FFmpeg has no decoder for it: it plays from its first
 // packet then.
 ExactTime decoderSkip(const OpenedFile& file) {
-    const InputFile input(file, kNoProgress);
+    const MediaInput input(file, kNoProgress);
     const int index = input.onlyAudioStream();
     const AVStream* stream = input->streams[index];
     std::optional<Decoder> decoder;
@@ -246,7 +246,7 @@ public:
         }
     }
 
-    const InputFile& input() const { return m_input; }
+    const MediaInput& input() const { return m_input; }
     int audioIndex() const { return m_audio; }
     const AVStream* audio() const { return m_input->streams[m_audio]; }
     const std::vector<const AVStream*>& pictures() const { return m_pictures; }
@@ -254,7 +254,7 @@ public:
     PieceForm& form() { return m_form; }
 
 private:
-    InputFile m_input;
+    MediaInput m_input;
     int m_audio = -1;
     std::vector<const AVStream*> m_pictures;
     PieceForm m_form;
@@ -527,7 +527,7 @@ std::string trackText(std::size_t n, std::size_t total) {
     return std::to_string(n) + "/" + std::to_string(total);
 }
 
-struct WrittenPiece {
+struct FinishedPiece {
     fs::path path;
     std::int64_t start = 0;  // its first packet's time from the recording's first (ticks)
     ExactTime skip;          // what its decoder skips from there
@@ -628,7 +628,7 @@ public:
             stop();
 
         std::vector<AudioPiece> pieces;
-        for (const WrittenPiece& piece : m_written) {
+        for (const FinishedPiece& piece : m_written) {
             pieces.push_back({piece.path, exactTime(piece.start, m_stream->time_base) + piece.skip -
                                               m_recordingSkip});
         }
@@ -866,7 +866,7 @@ private:
     std::int64_t m_heldStart = 0;
     std::int64_t m_heldSound = 0;
     std::vector<Packet> m_held;
-    std::vector<WrittenPiece> m_written;
+    std::vector<FinishedPiece> m_written;
 };
 
 }  // namespace

@@ -13,7 +13,7 @@ namespace tesmoro::audio {
 
 std::vector<Chapter> readChapters(const OpenedFile& file, const ProgressCallback& progress) {
     // The chapters are read with the file's header, within the opening's allowance.
-    const InputFile input(file, progress);
+    const MediaInput input(file, progress);
     std::vector<Chapter> chapters;
     chapters.reserve(input->nb_chapters);
     for (unsigned int i = 0; i < input->nb_chapters; ++i) {

@@ -44,7 +44,7 @@ std::string urlOf(const std::filesystem::path& path) {
 // What FFmpeg's reading of one file goes through: the engine's descriptor, read at
 // this reader's own offset, and what happened in a call that FFmpeg cannot be told
 // except by an error code.
-struct InputFile::Reader {
+struct MediaInput::Reader {
     int fd = -1;
     std::int64_t position = 0;
     std::int64_t allowance = -1;  // bytes the open may still read; -1: no limit
@@ -163,7 +163,7 @@ std::int64_t leadingTagsSize(int fd) {
     return start;
 }
 
-InputFile::InputFile(const OpenedFile& file, const ProgressCallback& progress)
+MediaInput::MediaInput(const OpenedFile& file, const ProgressCallback& progress)
     : m_path(file.path), m_reader(std::make_unique<Reader>()) {
     m_reader->fd = file.fd;
     m_reader->progress = &progress;
@@ -202,9 +202,9 @@ InputFile::InputFile(const OpenedFile& file, const ProgressCallback& progress)
     m_reader->allowance = -1;
 }
 
-InputFile::~InputFile() = default;
+MediaInput::~MediaInput() = default;
 
-int InputFile::settle(int code) const {
+int MediaInput::settle(int code) const {
     if (m_reader->thrown)
         std::rethrow_exception(m_reader->thrown);
     if (m_reader->stopAsked)
@@ -214,12 +214,12 @@ int InputFile::settle(int code) const {
     return check(code, FailureKind::ReadAudio, m_path);
 }
 
-void InputFile::goOn() const {
+void MediaInput::goOn() const {
     if (!m_reader->goOn())
         settle(0);
 }
 
-int InputFile::readFrame(AVPacket* packet) const {
+int MediaInput::readFrame(AVPacket* packet) const {
     goOn();
     const int code = av_read_frame(m_context.get(), packet);
     if (m_reader->stopAsked || m_reader->thrown)
@@ -227,7 +227,7 @@ int InputFile::readFrame(AVPacket* packet) const {
     return code;
 }
 
-int InputFile::onlyAudioStream() const {
+int MediaInput::onlyAudioStream() const {
     const int index = av_find_best_stream(m_context.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     if (index < 0)
         fail(FailureKind::ReadAudio, m_path, "no audio stream");
@@ -327,7 +327,7 @@ void OutputFile::close() {
     check(error, FailureKind::WriteAudio, m_path);
 }
 
-Decoder::Decoder(const InputFile& input, int streamIndex, int flags2) {
+Decoder::Decoder(const MediaInput& input, int streamIndex, int flags2) {
     const AVStream* stream = input->streams[streamIndex];
     const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
     if (codec == nullptr)

@@ -74,17 +74,17 @@ inline constexpr std::int64_t kAskEveryMs = 50;
 /// A file read through the descriptor the engine opened, its header and stream
 /// information read. FFmpeg reads the descriptor at offsets of its own (so that two
 /// InputFiles may share one) and opens nothing else: no other file, no protocol.
-class InputFile {
+class MediaInput {
 public:
     /// Fails with ReadAudio (the path and FFmpeg's reason, or "no audio found" when the
     /// opening reads kOpeningAllowance bytes past the ID3v2 tags) when the file cannot
     /// be opened or its streams cannot be made out. `progress`, when not empty, is asked
     /// every kAskEveryMs of reading whether to go on (Cancelled when not); it must
     /// outlive this object.
-    InputFile(const OpenedFile& file, const ProgressCallback& progress);
-    ~InputFile();
-    InputFile(const InputFile&) = delete;
-    InputFile& operator=(const InputFile&) = delete;
+    MediaInput(const OpenedFile& file, const ProgressCallback& progress);
+    ~MediaInput();
+    MediaInput(const MediaInput&) = delete;
+    MediaInput& operator=(const MediaInput&) = delete;
 
     AVFormatContext* get() const { return m_context.get(); }
     AVFormatContext* operator->() const { return m_context.get(); }
@@ -165,7 +165,7 @@ class Decoder {
 public:
     /// Fails with ReadAudio when FFmpeg has no decoder for the stream or cannot open it.
     /// `flags2` are AV_CODEC_FLAG2_* bits for the codec context.
-    Decoder(const InputFile& input, int streamIndex, int flags2 = 0);
+    Decoder(const MediaInput& input, int streamIndex, int flags2 = 0);
 
     AVCodecContext* get() const { return m_context.get(); }
     AVCodecContext* operator->() const { return m_context.get(); }

@@ -158,7 +158,7 @@ struct OpenPiece {
         }
     }
 
-    InputFile input;
+    MediaInput input;
     int stream;
 };
 

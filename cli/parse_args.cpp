@@ -1,11 +1,16 @@
 #include "cli/parse_args.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
+
+#include "engine/media_extensions.h"
+#include "engine/player_switches.h"
 
 namespace tesmoro::cli {
 
@@ -21,7 +26,7 @@ struct KnownOption {
     Apply apply;
 };
 
-constexpr std::array<KnownOption, 15> kOptions{{
+constexpr std::array<KnownOption, 12> kOptions{{
     {'o', "output", true,
      [](CommandLine& c, std::string v) {
          c.settings.outputFolder = std::move(v);
@@ -72,7 +77,7 @@ constexpr std::array<KnownOption, 15> kOptions{{
      [](CommandLine& c, std::string v) {
          if (v.empty())
              return std::string("--piece needs a file name");
-         c.audioPieces.push_back(std::move(v));
+         c.audioParts.push_back(std::move(v));
          return std::string();
      }},
     {'\0', "chapters", true,
@@ -94,21 +99,6 @@ constexpr std::array<KnownOption, 15> kOptions{{
          c.verbose = true;
          return std::string();
      }},
-    {'\0', "carry-line", false,
-     [](CommandLine& c, std::string) {
-         c.player.carryLine = true;
-         return std::string();
-     }},
-    {'\0', "keep-header", false,
-     [](CommandLine& c, std::string) {
-         c.player.keepHeader = true;
-         return std::string();
-     }},
-    {'\0', "apply-offset", false,
-     [](CommandLine& c, std::string) {
-         c.player.applyOffset = true;
-         return std::string();
-     }},
     {'\0', "encoding", true,
      [](CommandLine& c, std::string v) {
          const std::optional<OutputEncoding> encoding = outputEncodingNamed(v);
@@ -120,6 +110,20 @@ constexpr std::array<KnownOption, 15> kOptions{{
      }},
 }};
 
+// The player switches, one option each, as their table has them.
+template <std::size_t I>
+std::string setSwitch(CommandLine& c, std::string) {
+    c.player.*kPlayerSwitches[I].member = true;
+    return std::string();
+}
+
+template <std::size_t... I>
+constexpr std::array<KnownOption, sizeof...(I)> switchOptions(std::index_sequence<I...>) {
+    return {{KnownOption{'\0', kPlayerSwitches[I].flag, false, &setSwitch<I>}...}};
+}
+
+constexpr auto kSwitchOptions = switchOptions(std::make_index_sequence<kPlayerSwitches.size()>());
+
 const KnownOption* findShort(char name) {
     for (const auto& option : kOptions) {
         if (option.shortName != '\0' && option.shortName == name)
@@ -130,6 +134,10 @@ const KnownOption* findShort(char name) {
 
 const KnownOption* findLong(std::string_view name) {
     for (const auto& option : kOptions) {
+        if (option.longName == name)
+            return &option;
+    }
+    for (const auto& option : kSwitchOptions) {
         if (option.longName == name)
             return &option;
     }
@@ -151,7 +159,7 @@ std::string conflictOf(const CommandLine& line) {
         sources.emplace_back("--at");
     if (!line.cueSheet.empty())
         sources.emplace_back("--cue");
-    if (!line.audioPieces.empty())
+    if (!line.audioParts.empty())
         sources.emplace_back("--piece");
     if (!line.chaptersFile.empty())
         sources.emplace_back("--chapters");
@@ -160,7 +168,7 @@ std::string conflictOf(const CommandLine& line) {
     if (line.lengthGiven && !sources.empty())
         return "a length (-H, -M, -S) cannot be given with " + sources[0];
     // Pieces already made have their own sound; only a plan cuts the recording too.
-    if (!line.audioInput.empty() && !line.audioPieces.empty())
+    if (!line.audioInput.empty() && !line.audioParts.empty())
         return "--audio and --piece cannot be given together";
     // One recording goes with one lyrics file: several would cut it into the same pieces.
     if (!line.audioInput.empty() && line.inputs.size() > 1)
@@ -248,10 +256,46 @@ ParsedArgs parseArgs(const std::vector<std::string>& args) {
 }
 
 std::string_view usageLine() {
-    return "Usage: tesmoro-split [-o FOLDER] [-p PREFIX] [-H HOURS] [-M MINUTES] [-S SECONDS] "
-           "[--at TIMES | --cue FILE | --piece FILE... | --chapters FILE] [--audio FILE] "
-           "[--carry-line] [--keep-header] [--apply-offset] [--encoding NAME] [-v] INPUT...";
+    static const std::string kUsage = [] {
+        std::string usage =
+            "Usage: tesmoro-split [-o FOLDER] [-p PREFIX] [-H HOURS] [-M MINUTES] [-S SECONDS] "
+            "[--at TIMES | --cue FILE | --piece FILE... | --chapters FILE] [--audio FILE] ";
+        for (const PlayerSwitch& player : kPlayerSwitches)
+            usage += "[--" + std::string(player.flag) + "] ";
+        return usage + "[--encoding NAME] [-v] INPUT...";
+    }();
+    return kUsage;
 }
+
+namespace {
+
+// "m4b, m4a, ...": the files whose chapters are read.
+std::string chapterList() {
+    std::string list;
+    for (const std::string_view extension : kChapterExtensions)
+        list += (list.empty() ? "" : ", ") + std::string(extension);
+    return list;
+}
+
+// The switches' lines of the help, each flag in the options' column.
+std::string switchesHelp() {
+    constexpr std::size_t kColumn = 25;
+    std::string text;
+    for (const PlayerSwitch& player : kPlayerSwitches) {
+        std::string line = "      --" + std::string(player.flag);
+        line.resize(std::max(kColumn, line.size() + 1), ' ');
+        text += line;
+        for (const char c : player.help) {
+            text += c;
+            if (c == '\n')
+                text += std::string(kColumn, ' ');
+        }
+        text += '\n';
+    }
+    return text;
+}
+
+}  // namespace
 
 std::string helpText() {
     return std::string(usageLine()) +
@@ -279,16 +323,13 @@ std::string helpText() {
            "                         playing; give every piece, in playing order, one\n"
            "                         --piece each: K pieces give K files\n"
            "      --chapters FILE    cut where the chapters of an audio or video file\n"
-           "                         start (M4B, M4A, MP4, MKV, MKA, MP3, Ogg)\n"
+           "                         start (" +
+           chapterList() + ")\n" +
            "      --audio FILE       cut the recording FILE too, packet for packet in its\n"
            "                         own format, into FOLDER + PREFIX + number + its\n"
            "                         extension; the LRC files then start where each\n"
-           "                         audio piece really starts playing, one per piece\n"
-           "      --carry-line       start every file after the first with the line sung\n"
-           "                         across its start, at [00:00.00]\n"
-           "      --keep-header      copy the [ti:], [ar:], ... header lines of INPUT to\n"
-           "                         the top of every file ([length:] never)\n"
-           "      --apply-offset     shift every time by INPUT's [offset:ms] and write none\n"
+           "                         audio piece really starts playing, one per piece\n" +
+           switchesHelp() +
            "      --encoding NAME    encoding of the files (default same: INPUT's own):\n"
            "                         " +
            outputEncodingChoices() +

@@ -13,19 +13,19 @@
 namespace tesmoro::cli {
 
 struct CommandLine {
-    SplitSettings settings;                // the texts as given; inputPath is the first INPUT
-    std::vector<std::string> inputs;       // every INPUT, in order
-    bool outputFolderGiven = false;        // -o seen: the folder is not derived from INPUT
-    bool namePrefixGiven = false;          // -p seen: the prefix is not derived from INPUT
-    bool lengthGiven = false;              // -H, -M or -S seen
-    std::vector<std::int64_t> cutTimes;    // --at, in hundredths
-    std::string cutTimesText;              // --at, as given
-    std::string cueSheet;                  // --cue FILE, read by the job (checked first)
-    std::vector<std::string> audioPieces;  // every --piece FILE, in order
-    std::string chaptersFile;              // --chapters FILE
-    std::string audioInput;                // --audio FILE: the recording, cut too
-    bool verbose = false;                  // -v: list every piece written
-    PlayerChoices player;  // --carry-line, --keep-header, --apply-offset, --encoding
+    SplitSettings settings;               // the texts as given; inputPath is the first INPUT
+    std::vector<std::string> inputs;      // every INPUT, in order
+    bool outputFolderGiven = false;       // -o seen: the folder is not derived from INPUT
+    bool namePrefixGiven = false;         // -p seen: the prefix is not derived from INPUT
+    bool lengthGiven = false;             // -H, -M or -S seen
+    std::vector<std::int64_t> cutTimes;   // --at, in hundredths
+    std::string cutTimesText;             // --at, as given
+    std::string cueSheet;                 // --cue FILE, read by the job (checked first)
+    std::vector<std::string> audioParts;  // every --piece FILE, in order
+    std::string chaptersFile;             // --chapters FILE
+    std::string audioInput;               // --audio FILE: the recording, cut too
+    bool verbose = false;                 // -v: list every piece written
+    PlayerChoices player;                 // --carry-line, --keep-header, --apply-offset, --encoding
 };
 
 enum class Request {

@@ -159,9 +159,9 @@ SplitChoices choicesOf(const CommandLine& line, std::size_t index) {
     } else if (!line.cueSheet.empty()) {
         choices.cutSource = CutSource::CueSheet;
         choices.cueSheet = line.cueSheet;
-    } else if (!line.audioPieces.empty()) {
-        choices.cutSource = CutSource::AudioPieces;
-        choices.audioPieces = line.audioPieces;
+    } else if (!line.audioParts.empty()) {
+        choices.cutSource = CutSource::AudioParts;
+        choices.audioParts = line.audioParts;
     } else if (!line.chaptersFile.empty()) {
         choices.cutSource = CutSource::Chapters;
         choices.chaptersFile = line.chaptersFile;

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "engine/line_stream.h"
-#include "engine/piece_writer.h"
+#include "engine/piece_line_writer.h"
 #include "engine/text_file.h"
 #include "engine/time_text.h"
 
@@ -128,7 +128,7 @@ private:
         m_file = std::make_unique<TextFileWriter>(m_path);
         if (m_target.written != nullptr)
             m_target.written->add(m_path);
-        m_piece = std::make_unique<PieceWriter>(*m_file, m_encoder, m_target.extras.offsetMs);
+        m_piece = std::make_unique<PieceLineWriter>(*m_file, m_encoder, m_target.extras.offsetMs);
         m_piece->writeStart(m_target.extras.headers);
     }
 
@@ -143,7 +143,7 @@ private:
     std::filesystem::path m_path;
     OutputEncoder m_encoder;
     std::unique_ptr<TextFileWriter> m_file;
-    std::unique_ptr<PieceWriter> m_piece;
+    std::unique_ptr<PieceLineWriter> m_piece;
     std::int64_t m_start = 0;  // hundredths of the recording where the piece starts
     SharedText m_lastText;     // the last entry written, for the carried line
     bool m_hasLast = false;

@@ -67,8 +67,8 @@ RequestOrRefusal buildSplitRequest(const SplitChoices& choices) {
         case CutSource::CueSheet:
             request.cueSheet = choices.cueSheet;
             break;
-        case CutSource::AudioPieces:
-            request.audioPieces = choices.audioPieces;
+        case CutSource::AudioParts:
+            request.audioParts = choices.audioParts;
             break;
         case CutSource::Chapters:
             request.chaptersFile = choices.chaptersFile;

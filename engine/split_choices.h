@@ -15,11 +15,11 @@ namespace tesmoro {
 struct SplitChoices {
     SplitSettings settings = {};  // the six texts, as typed or derived
     CutSource cutSource = CutSource::Length;
-    std::string cutTimes = {};                  // Times: the list as typed ("29:41.7,1:00:13")
-    std::string cueSheet = {};                  // CueSheet: its path, read by the job
-    std::vector<std::string> audioPieces = {};  // AudioPieces: in playing order
-    std::string chaptersFile = {};              // Chapters
-    bool cutAudio = false;                      // cut the recording `audioInput` too
+    std::string cutTimes = {};                 // Times: the list as typed ("29:41.7,1:00:13")
+    std::string cueSheet = {};                 // CueSheet: its path, read by the job
+    std::vector<std::string> audioParts = {};  // AudioParts: in playing order
+    std::string chaptersFile = {};             // Chapters
+    bool cutAudio = false;                     // cut the recording `audioInput` too
     std::string audioInput = {};
     PlayerChoices player = {};
     std::vector<std::string> otherInputs = {};  // the run's other INPUTs, never replaced

@@ -12,7 +12,7 @@
 #include "engine/heeded_source.h"
 #include "engine/input_file.h"
 #include "engine/messages.h"
-#include "engine/piece_writer.h"
+#include "engine/piece_line_writer.h"
 #include "engine/scratch_files.h"
 #include "engine/tag_reader.h"
 #include "engine/time_offset.h"
@@ -40,8 +40,8 @@ std::vector<std::int64_t> cutsAfterTheFirst(const std::vector<ExactTime>& starts
 // so one that plays from before the piece given ahead of it (p10.mp3 put before p2.mp3
 // by a shell's sorting, shown by its time stamps) fails the job; an empty piece starts
 // where the next does and keeps its LRC piece, empty too.
-std::vector<std::int64_t> cutsAtPieces(const std::vector<std::string>& paths,
-                                       std::vector<AudioStart>& starts, JobHost& host) {
+std::vector<std::int64_t> cutsAtParts(const std::vector<std::string>& paths,
+                                      std::vector<AudioStart>& starts, JobHost& host) {
     // The module first: without it the files do not matter. Then every piece is
     // opened, and found to be a regular file, before any is read.
     AudioTools& tools = audioTools();
@@ -99,8 +99,8 @@ CutPlan planOf(const SplitRequest& request, const SegmentLength& length,
             tags = tagsOf(sheet);
             return CutPlan::atTimes(std::move(sheet.cuts));
         }
-        case CutSource::AudioPieces:
-            return CutPlan::atTimes(cutsAtPieces(request.audioPieces, audioStarts, host));
+        case CutSource::AudioParts:
+            return CutPlan::atTimes(cutsAtParts(request.audioParts, audioStarts, host));
         case CutSource::Chapters: {
             AudioTools& tools = audioTools();
             const InputFile file(pathFromUtf8(request.chaptersFile), request.chaptersFile);
@@ -138,9 +138,10 @@ std::vector<std::int64_t> risingCuts(std::vector<std::int64_t> cuts) {
 // Cuts the recording on `plan` into folder + prefix + n + its extension, and gives the
 // plan the lyrics then follow: where each audio piece really starts playing, so that
 // there is one LRC piece per audio piece and every line sounds with its piece.
-CutPlan cutRecording(const SplitRequest& request, const CutPlan& plan, std::vector<PieceTags> tags,
-                     const std::vector<std::filesystem::path>& protectedFiles, JobHost& host,
-                     std::vector<std::filesystem::path>& written) {
+CutPlan cutRecordingAndReplan(const SplitRequest& request, const CutPlan& plan,
+                              std::vector<PieceTags> tags,
+                              const std::vector<std::filesystem::path>& protectedFiles,
+                              JobHost& host, std::vector<std::filesystem::path>& written) {
     AudioTools& tools = audioTools();
     const InputFile recording(pathFromUtf8(request.audioInput), request.audioInput);
     AudioCutRequest cut;
@@ -198,7 +199,7 @@ std::optional<Refusal> checkSettings(const SplitSettings& settings, const Segmen
 std::optional<Refusal> checkCombination(const SplitRequest& request) {
     if (request.audioInput.empty())
         return std::nullopt;
-    if (request.cutSource == CutSource::AudioPieces || !request.audioPieces.empty())
+    if (request.cutSource == CutSource::AudioParts || !request.audioParts.empty())
         return Refusal{messages::kAudioWithPieces, RefusalReason::AudioWithPieces};
     // "rec.lrc" would be cut into song1.lrc, song2.lrc, ..., the lyrics' own names; a
     // file system that ignores letter case takes "rec.LRC" so too.
@@ -323,8 +324,8 @@ void SplitJob::runStages(const SplitRequest& request, CutPlan plan, std::vector<
         if (!file.empty())
             target.inputs.push_back(pathFromUtf8(file));
     }
-    for (const std::string& piece : request.audioPieces)
-        target.inputs.push_back(pathFromUtf8(piece));
+    for (const std::string& part : request.audioParts)
+        target.inputs.push_back(pathFromUtf8(part));
     target.scratch = {scratch.recordsPath(), scratch.secondPath()};
     target.written = &m_written;
     const bool withAudio = !request.audioInput.empty();
@@ -335,8 +336,8 @@ void SplitJob::runStages(const SplitRequest& request, CutPlan plan, std::vector<
         protectedFiles.insert(protectedFiles.end(), target.scratch.begin(), target.scratch.end());
         for (const std::filesystem::path& file : m_written.paths())
             protectedFiles.push_back(file);
-        plan = cutRecording(request, plan, std::move(tags), protectedFiles, m_host,
-                            report.audioPieces);
+        plan = cutRecordingAndReplan(request, plan, std::move(tags), protectedFiles, m_host,
+                                     report.audioPieces);
         for (const std::filesystem::path& piece : report.audioPieces)
             m_written.add(piece);
     }

@@ -35,11 +35,11 @@ struct SplitSettings {
 
 /// Where the pieces end.
 enum class CutSource {
-    Length,       // every length of the three boxes
-    Times,        // at each of the request's cut times
-    CueSheet,     // where the tracks of a CUE sheet start
-    AudioPieces,  // where each audio piece already made starts playing
-    Chapters,     // where the chapters of an audio or video file start
+    Length,      // every length of the three boxes
+    Times,       // at each of the request's cut times
+    CueSheet,    // where the tracks of a CUE sheet start
+    AudioParts,  // where each audio piece already made starts playing
+    Chapters,    // where the chapters of an audio or video file start
 };
 
 /// How the pieces are made to play well; the defaults write what the table holds.
@@ -48,16 +48,18 @@ struct PlayerChoices {
     bool keepHeader = false;   // copy the input's [xx:text] header lines to every piece
     bool applyOffset = false;  // shift every time by the input's [offset:]
     OutputEncoding encoding = OutputEncoding::Same;
+
+    bool operator==(const PlayerChoices&) const = default;
 };
 
 struct SplitRequest {
     SplitSettings settings = {};
     CutSource cutSource = CutSource::Length;
-    std::vector<std::int64_t> cutTimes = {};    // Times: hundredths, strictly rising, above 0
-    std::string cueSheet = {};                  // CueSheet: its path (UTF-8)
-    std::vector<std::string> audioPieces = {};  // AudioPieces: their paths, in playing order
-    std::string chaptersFile = {};              // Chapters: its path
-    std::string audioInput = {};                // not empty: cut this recording too
+    std::vector<std::int64_t> cutTimes = {};   // Times: hundredths, strictly rising, above 0
+    std::string cueSheet = {};                 // CueSheet: its path (UTF-8)
+    std::vector<std::string> audioParts = {};  // AudioParts: their paths, in playing order
+    std::string chaptersFile = {};             // Chapters: its path
+    std::string audioInput = {};               // not empty: cut this recording too
     PlayerChoices player = {};
     /// Every other INPUT of the run. No piece may replace one of them, nor any file
     /// the request reads: the input, the CUE sheet, the audio pieces, the chapters
@@ -89,7 +91,7 @@ struct AudioStart {
 struct JobReport {
     JobOutcome outcome = JobOutcome::Refused;
     std::vector<WrittenPiece> pieces;                // in order, each once its file was complete
-    std::vector<AudioStart> audioStarts;             // AudioPieces: every piece's start, in order
+    std::vector<AudioStart> audioStarts;             // AudioParts: every piece's start, in order
     std::vector<std::filesystem::path> audioPieces;  // --audio: the recording's pieces, in order
     std::optional<FailureFacts> failure;             // for Failed and Cancelled
     std::optional<Refusal> refusal;                  // for Refused

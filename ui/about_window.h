@@ -34,12 +34,12 @@ private:
     void showDedication();
 
     Platform& m_platform;
-    ClickableLabel* m_picIcon = nullptr;
-    ClickableLabel* m_lblTitle = nullptr;
-    ClickableLabel* m_lblAuthor = nullptr;
-    ClickableLabel* m_lblThanks = nullptr;
-    QPushButton* m_cmdReg = nullptr;
-    QPushButton* m_cmdOK = nullptr;
+    ClickableLabel* m_picIcon = nullptr;    // the program's icon
+    ClickableLabel* m_lblTitle = nullptr;   // name and version
+    ClickableLabel* m_lblAuthor = nullptr;  // the author line
+    ClickableLabel* m_lblThanks = nullptr;  // the thanks text
+    QPushButton* m_cmdReg = nullptr;        // the donate button
+    QPushButton* m_cmdOK = nullptr;         // closes the window
     // 0 at load, -1 once the thanks text was double-clicked; only a new load clears it.
     std::int16_t m_dedicationArmed = 0;
 };

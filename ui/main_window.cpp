@@ -302,8 +302,8 @@ void MainWindow::takeDroppedFiles(const QStringList& paths) {
         options.audioInput = audio.first();
         options.cutAudio = true;
     } else {
-        options.audioPieces = naturallySorted(audio);
-        options.cutSource = CutSource::AudioPieces;
+        options.audioParts = naturallySorted(audio);
+        options.cutSource = CutSource::AudioParts;
     }
     takeOptions(options);
     if (!lyrics.isEmpty())
@@ -357,8 +357,8 @@ JobReport MainWindow::runJob(const SplitRequest& request) {
     connect(thread, &QThread::finished, &loop, &QEventLoop::quit);
 
     QPointer<QProgressDialog> dialog;
-    const bool audioWork = !request.audioInput.empty() || !request.audioPieces.empty() ||
-                           !request.chaptersFile.empty();
+    const bool audioWork =
+        !request.audioInput.empty() || !request.audioParts.empty() || !request.chaptersFile.empty();
     QTimer showTimer;
     showTimer.setSingleShot(true);
     QTimer followTimer;

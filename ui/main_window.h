@@ -57,23 +57,23 @@ private:
     std::function<std::filesystem::path()> m_scratchDirectory;
     QPixmap m_background;
 
-    QLineEdit* m_text1 = nullptr;
-    QPushButton* m_cmdFile1 = nullptr;
-    QLineEdit* m_txtSavePath = nullptr;
-    QPushButton* m_cmdSavePath = nullptr;
-    QLineEdit* m_txtNamePrefix = nullptr;
-    QLineEdit* m_txtHour = nullptr;
-    QLineEdit* m_txtMin = nullptr;
-    QLineEdit* m_txtSec = nullptr;
-    QPushButton* m_cmdStart = nullptr;
-    QPushButton* m_command1 = nullptr;
-    QPushButton* m_cmdExit = nullptr;
-    ClickableLabel* m_lblEmail = nullptr;
-    ClickableLabel* m_lblCopyright = nullptr;
-    ClickableLabel* m_lblAD = nullptr;
+    QLineEdit* m_text1 = nullptr;              // the input LRC file's path box
+    QPushButton* m_cmdFile1 = nullptr;         // picks the input file
+    QLineEdit* m_txtSavePath = nullptr;        // the output folder box
+    QPushButton* m_cmdSavePath = nullptr;      // picks the output folder
+    QLineEdit* m_txtNamePrefix = nullptr;      // the pieces' name prefix box
+    QLineEdit* m_txtHour = nullptr;            // the piece length's hours box
+    QLineEdit* m_txtMin = nullptr;             // its minutes box
+    QLineEdit* m_txtSec = nullptr;             // its seconds box
+    QPushButton* m_cmdStart = nullptr;         // starts the split
+    QPushButton* m_command1 = nullptr;         // opens the about window
+    QPushButton* m_cmdExit = nullptr;          // closes the window
+    ClickableLabel* m_lblEmail = nullptr;      // the support mail link
+    ClickableLabel* m_lblCopyright = nullptr;  // the home page link
+    ClickableLabel* m_lblAD = nullptr;         // the download page link
 
-    QPushButton* m_cmdOptions = nullptr;
-    QPushButton* m_cmdOptionsSummary = nullptr;
+    QPushButton* m_cmdOptions = nullptr;         // opens the options window
+    QPushButton* m_cmdOptionsSummary = nullptr;  // the choices' summary; opens the options too
 
     QPointer<AboutWindow> m_about;
     QPointer<QWidget> m_optionsWindow;

@@ -15,6 +15,9 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <string>
+
+#include "engine/player_switches.h"
 #include "ui/platform.h"
 
 namespace tesmoro::ui {
@@ -26,7 +29,7 @@ const QString kAudioFilter =
     QStringLiteral("音频文件 (*.%1)").arg(audioExtensions().join(QStringLiteral(" *.")));
 const QString kCueFilter = QStringLiteral("CUE文件 (*.cue)");
 const QString kChaptersFilter =
-    QStringLiteral("音视频文件 (*.m4b *.m4a *.mp4 *.mkv *.mka *.ogg *.opus *.flac)");
+    QStringLiteral("音视频文件 (*.%1)").arg(chapterExtensions().join(QStringLiteral(" *.")));
 
 // The text without its "&" mnemonic marks, for assistive tools.
 QString plain(const QString& text) {
@@ -92,14 +95,14 @@ OptionsWindow::OptionsWindow(Platform& platform, const SplitOptions& options, QW
     whereGrid->addWidget(m_cueSheet, 2, 1);
     whereGrid->addWidget(m_cueBrowse, 2, 2);
     QRadioButton* pieces =
-        addSource(CutSource::AudioPieces, "OptPieces", QStringLiteral("按音频分段(&P)"), 3);
-    m_pieces = new QListWidget(where);
-    named(m_pieces, "LstAudioPieces", QStringLiteral("音频分段"));
-    m_pieces->addItems(options.audioPieces);
-    m_pieces->setMaximumHeight(m_pieces->fontMetrics().height() * 5);
-    m_piecesBrowse = browse("CmdAudioPieces", QStringLiteral("选择音频分段"));
-    whereGrid->addWidget(m_pieces, 3, 1);
-    whereGrid->addWidget(m_piecesBrowse, 3, 2, Qt::AlignTop);
+        addSource(CutSource::AudioParts, "OptPieces", QStringLiteral("按音频分段(&P)"), 3);
+    m_parts = new QListWidget(where);
+    named(m_parts, "LstAudioPieces", QStringLiteral("音频分段"));
+    m_parts->addItems(options.audioParts);
+    m_parts->setMaximumHeight(m_parts->fontMetrics().height() * 5);
+    m_partsBrowse = browse("CmdAudioPieces", QStringLiteral("选择音频分段"));
+    whereGrid->addWidget(m_parts, 3, 1);
+    whereGrid->addWidget(m_partsBrowse, 3, 2, Qt::AlignTop);
     QRadioButton* chapters =
         addSource(CutSource::Chapters, "OptChapters", QStringLiteral("按文件章节(&H)"), 4);
     m_chapters = new QLineEdit(options.chaptersFile, where);
@@ -132,12 +135,13 @@ OptionsWindow::OptionsWindow(Platform& platform, const SplitOptions& options, QW
         playerGrid->addWidget(check, row, 0, 1, 2);
         return check;
     };
-    m_carryLine = addCheck("ChkCarryLine", QStringLiteral("在每段开头重复跨段的歌词(&R)"),
-                           options.player.carryLine, 0);
-    m_keepHeader = addCheck("ChkKeepHeader", QStringLiteral("每段保留文件头标签(&K)"),
-                            options.player.keepHeader, 1);
-    m_applyOffset = addCheck("ChkApplyOffset", QStringLiteral("按 [offset:] 调整时间(&O)"),
-                             options.player.applyOffset, 2);
+    for (std::size_t i = 0; i < kPlayerSwitches.size(); ++i) {
+        const PlayerSwitch& choice = kPlayerSwitches[i];
+        m_switches[i] = addCheck(
+            std::string(choice.controlName).c_str(),
+            QString::fromUtf8(choice.caption.data(), static_cast<qsizetype>(choice.caption.size())),
+            options.player.*choice.member, static_cast<int>(i));
+    }
     auto* encodingLabel = new QLabel(QStringLiteral("输出编码(&E)"), player);
     encodingLabel->setObjectName(QStringLiteral("LblEncoding"));
     m_encoding = new QComboBox(player);
@@ -146,8 +150,9 @@ OptionsWindow::OptionsWindow(Platform& platform, const SplitOptions& options, QW
         m_encoding->addItem(encodingText(encoding), static_cast<int>(encoding));
     m_encoding->setCurrentIndex(m_encoding->findData(static_cast<int>(options.player.encoding)));
     encodingLabel->setBuddy(m_encoding);
-    playerGrid->addWidget(encodingLabel, 3, 0);
-    playerGrid->addWidget(m_encoding, 3, 1);
+    const int encodingRow = static_cast<int>(kPlayerSwitches.size());
+    playerGrid->addWidget(encodingLabel, encodingRow, 0);
+    playerGrid->addWidget(m_encoding, encodingRow, 1);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->setObjectName(QStringLiteral("Buttons"));
@@ -170,17 +175,17 @@ OptionsWindow::OptionsWindow(Platform& platform, const SplitOptions& options, QW
                               m_cueSheet,
                               m_cueBrowse,
                               pieces,
-                              m_pieces,
-                              m_piecesBrowse,
+                              m_parts,
+                              m_partsBrowse,
                               chapters,
                               m_chapters,
                               m_chaptersBrowse,
                               m_cutAudio,
                               m_audio,
                               m_audioBrowse,
-                              m_carryLine,
-                              m_keepHeader,
-                              m_applyOffset,
+                              m_switches[0],
+                              m_switches[1],
+                              m_switches[2],
                               m_encoding,
                               buttons->button(QDialogButtonBox::Ok),
                               buttons->button(QDialogButtonBox::Cancel)};
@@ -197,7 +202,7 @@ OptionsWindow::OptionsWindow(Platform& platform, const SplitOptions& options, QW
             [this] { chooseFileInto(m_chapters, kChaptersFilter); });
     connect(m_audioBrowse, &QPushButton::clicked, this,
             [this] { chooseFileInto(m_audio, kAudioFilter); });
-    connect(m_piecesBrowse, &QPushButton::clicked, this, &OptionsWindow::choosePieces);
+    connect(m_partsBrowse, &QPushButton::clicked, this, &OptionsWindow::chooseParts);
     followChoices();
 }
 
@@ -207,8 +212,8 @@ void OptionsWindow::followChoices() {
     m_times->setEnabled(source == CutSource::Times);
     for (QWidget* widget : {static_cast<QWidget*>(m_cueSheet), static_cast<QWidget*>(m_cueBrowse)})
         widget->setEnabled(source == CutSource::CueSheet);
-    for (QWidget* widget : {static_cast<QWidget*>(m_pieces), static_cast<QWidget*>(m_piecesBrowse)})
-        widget->setEnabled(source == CutSource::AudioPieces);
+    for (QWidget* widget : {static_cast<QWidget*>(m_parts), static_cast<QWidget*>(m_partsBrowse)})
+        widget->setEnabled(source == CutSource::AudioParts);
     for (QWidget* widget :
          {static_cast<QWidget*>(m_chapters), static_cast<QWidget*>(m_chaptersBrowse)})
         widget->setEnabled(source == CutSource::Chapters);
@@ -223,14 +228,14 @@ void OptionsWindow::chooseFileInto(QLineEdit* box, const QString& filter) {
         box->setText(file);
 }
 
-void OptionsWindow::choosePieces() {
-    const QString first = m_pieces->count() > 0 ? m_pieces->item(0)->text() : QString();
+void OptionsWindow::chooseParts() {
+    const QString first = m_parts->count() > 0 ? m_parts->item(0)->text() : QString();
     const QStringList files = m_platform.chooseOpenFiles(this, QStringLiteral("打开"), kAudioFilter,
                                                          startFolderOf(first));
     if (files.isEmpty())
         return;
-    m_pieces->clear();
-    m_pieces->addItems(naturallySorted(files));
+    m_parts->clear();
+    m_parts->addItems(naturallySorted(files));
 }
 
 SplitOptions OptionsWindow::options() const {
@@ -238,14 +243,13 @@ SplitOptions OptionsWindow::options() const {
     options.cutSource = static_cast<CutSource>(m_sources->checkedId());
     options.cutTimes = m_times->text();
     options.cueSheet = m_cueSheet->text();
-    for (int i = 0; i < m_pieces->count(); ++i)
-        options.audioPieces << m_pieces->item(i)->text();
+    for (int i = 0; i < m_parts->count(); ++i)
+        options.audioParts << m_parts->item(i)->text();
     options.chaptersFile = m_chapters->text();
     options.cutAudio = m_cutAudio->isChecked();
     options.audioInput = m_audio->text();
-    options.player.carryLine = m_carryLine->isChecked();
-    options.player.keepHeader = m_keepHeader->isChecked();
-    options.player.applyOffset = m_applyOffset->isChecked();
+    for (std::size_t i = 0; i < kPlayerSwitches.size(); ++i)
+        options.player.*kPlayerSwitches[i].member = m_switches[i]->isChecked();
     options.player.encoding = static_cast<OutputEncoding>(m_encoding->currentData().toInt());
     return options;
 }

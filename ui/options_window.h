@@ -3,6 +3,9 @@
 #pragma once
 
 #include <QDialog>
+#include <array>
+
+#include "engine/player_switches.h"
 
 #include "ui/split_options.h"
 
@@ -28,23 +31,21 @@ public:
 private:
     void followChoices();
     void chooseFileInto(QLineEdit* box, const QString& filter);
-    void choosePieces();
+    void chooseParts();
 
     Platform& m_platform;
     QButtonGroup* m_sources = nullptr;
     QLineEdit* m_times = nullptr;
     QLineEdit* m_cueSheet = nullptr;
     QPushButton* m_cueBrowse = nullptr;
-    QListWidget* m_pieces = nullptr;
-    QPushButton* m_piecesBrowse = nullptr;
+    QListWidget* m_parts = nullptr;
+    QPushButton* m_partsBrowse = nullptr;
     QLineEdit* m_chapters = nullptr;
     QPushButton* m_chaptersBrowse = nullptr;
     QCheckBox* m_cutAudio = nullptr;
     QLineEdit* m_audio = nullptr;
     QPushButton* m_audioBrowse = nullptr;
-    QCheckBox* m_carryLine = nullptr;
-    QCheckBox* m_keepHeader = nullptr;
-    QCheckBox* m_applyOffset = nullptr;
+    std::array<QCheckBox*, kPlayerSwitches.size()> m_switches{};  // one per player switch, in order
     QComboBox* m_encoding = nullptr;
 };
 

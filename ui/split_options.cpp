@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <utility>
 
+#include "engine/media_extensions.h"
+#include "engine/player_switches.h"
+
 namespace tesmoro::ui {
 
 namespace {
@@ -32,14 +35,16 @@ CutSource sourceNamed(const QString& name) {
     return CutSource::Length;
 }
 
+QString keyOf(const PlayerSwitch& player) {
+    return QString::fromLatin1(player.settingsKey.data(),
+                               static_cast<qsizetype>(player.settingsKey.size()));
+}
+
 }  // namespace
 
 // Paths and lists kept for a source or a recording not in use change nothing.
 bool SplitOptions::isDefault() const {
-    const PlayerChoices plain;
-    return cutSource == CutSource::Length && !cutAudio && player.carryLine == plain.carryLine &&
-           player.keepHeader == plain.keepHeader && player.applyOffset == plain.applyOffset &&
-           player.encoding == plain.encoding;
+    return cutSource == CutSource::Length && !cutAudio && player == PlayerChoices{};
 }
 
 SplitChoices splitChoices(const SplitOptions& options, SplitSettings settings) {
@@ -51,8 +56,8 @@ SplitChoices splitChoices(const SplitOptions& options, SplitSettings settings) {
                          .cutAudio = options.cutAudio,
                          .audioInput = options.audioInput.toStdString(),
                          .player = options.player};
-    for (const QString& piece : options.audioPieces)
-        choices.audioPieces.push_back(piece.toStdString());
+    for (const QString& piece : options.audioParts)
+        choices.audioParts.push_back(piece.toStdString());
     return choices;
 }
 
@@ -63,13 +68,12 @@ SplitOptions loadOptions() {
     options.cutSource = sourceNamed(store.value(QStringLiteral("cutSource")).toString());
     options.cutTimes = store.value(QStringLiteral("cutTimes")).toString();
     options.cueSheet = store.value(QStringLiteral("cueSheet")).toString();
-    options.audioPieces = store.value(QStringLiteral("audioPieces")).toStringList();
+    options.audioParts = store.value(QStringLiteral("audioPieces")).toStringList();
     options.chaptersFile = store.value(QStringLiteral("chaptersFile")).toString();
     options.cutAudio = store.value(QStringLiteral("cutAudio"), false).toBool();
     options.audioInput = store.value(QStringLiteral("audioInput")).toString();
-    options.player.carryLine = store.value(QStringLiteral("carryLine"), false).toBool();
-    options.player.keepHeader = store.value(QStringLiteral("keepHeader"), false).toBool();
-    options.player.applyOffset = store.value(QStringLiteral("applyOffset"), false).toBool();
+    for (const PlayerSwitch& player : kPlayerSwitches)
+        options.player.*player.member = store.value(keyOf(player), false).toBool();
     const auto encoding = outputEncodingNamed(
         store.value(QStringLiteral("encoding"), QStringLiteral("same")).toString().toStdString());
     options.player.encoding = encoding.value_or(OutputEncoding::Same);
@@ -82,13 +86,12 @@ void saveOptions(const SplitOptions& options) {
     store.setValue(QStringLiteral("cutSource"), sourceName(options.cutSource));
     store.setValue(QStringLiteral("cutTimes"), options.cutTimes);
     store.setValue(QStringLiteral("cueSheet"), options.cueSheet);
-    store.setValue(QStringLiteral("audioPieces"), options.audioPieces);
+    store.setValue(QStringLiteral("audioPieces"), options.audioParts);
     store.setValue(QStringLiteral("chaptersFile"), options.chaptersFile);
     store.setValue(QStringLiteral("cutAudio"), options.cutAudio);
     store.setValue(QStringLiteral("audioInput"), options.audioInput);
-    store.setValue(QStringLiteral("carryLine"), options.player.carryLine);
-    store.setValue(QStringLiteral("keepHeader"), options.player.keepHeader);
-    store.setValue(QStringLiteral("applyOffset"), options.player.applyOffset);
+    for (const PlayerSwitch& player : kPlayerSwitches)
+        store.setValue(keyOf(player), options.player.*player.member);
     store.setValue(QStringLiteral("encoding"),
                    QString::fromLatin1(outputEncodingName(options.player.encoding)));
     store.endGroup();
@@ -161,7 +164,7 @@ QString optionsSummary(const SplitOptions& options) {
         case CutSource::CueSheet:
             parts << QStringLiteral("按CUE分割");
             break;
-        case CutSource::AudioPieces:
+        case CutSource::AudioParts:
             parts << QStringLiteral("按音频分段分割");
             break;
         case CutSource::Chapters:
@@ -170,21 +173,36 @@ QString optionsSummary(const SplitOptions& options) {
     }
     if (options.cutAudio)
         parts << QStringLiteral("同时分割音频");
-    if (options.player.carryLine)
-        parts << QStringLiteral("续接歌词");
-    if (options.player.keepHeader)
-        parts << QStringLiteral("保留标签");
-    if (options.player.applyOffset)
-        parts << QStringLiteral("应用偏移");
+    for (const PlayerSwitch& player : kPlayerSwitches) {
+        if (options.player.*player.member)
+            parts << QString::fromUtf8(player.summaryWord.data(),
+                                       static_cast<qsizetype>(player.summaryWord.size()));
+    }
     if (options.player.encoding != OutputEncoding::Same)
         parts << QString::fromLatin1(outputEncodingName(options.player.encoding)).toUpper();
     return parts.join(QStringLiteral("、"));
 }
 
+namespace {
+
+template <std::size_t N>
+QStringList listOf(const std::array<std::string_view, N>& extensions) {
+    QStringList list;
+    for (const std::string_view extension : extensions)
+        list << QString::fromLatin1(extension.data(), static_cast<qsizetype>(extension.size()));
+    return list;
+}
+
+}  // namespace
+
 const QStringList& audioExtensions() {
-    static const QStringList kAudio{"mp3",  "m4a",  "m4b", "aac", "ogg",
-                                    "opus", "flac", "wav", "mka"};
+    static const QStringList kAudio = listOf(kRecordingExtensions);
     return kAudio;
+}
+
+const QStringList& chapterExtensions() {
+    static const QStringList kChapters = listOf(kChapterExtensions);
+    return kChapters;
 }
 
 bool isAudioFile(const QString& path) {

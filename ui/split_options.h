@@ -12,9 +12,9 @@ namespace tesmoro::ui {
 
 struct SplitOptions {
     CutSource cutSource = CutSource::Length;
-    QString cutTimes;         // the list of times as typed, read when a split starts
-    QString cueSheet;         // paths as shown (native separators)
-    QStringList audioPieces;  // in natural order
+    QString cutTimes;        // the list of times as typed, read when a split starts
+    QString cueSheet;        // paths as shown (native separators)
+    QStringList audioParts;  // in natural order
     QString chaptersFile;
     bool cutAudio = false;  // "同时分割音频"
     QString audioInput;
@@ -40,9 +40,12 @@ QStringList naturallySorted(QStringList paths);
 /// One line naming every choice that differs from the default ("按时间列表分割、同时分割音频").
 QString optionsSummary(const SplitOptions& options);
 
-/// The extensions of the recordings the window takes, lower case and without the dot:
-/// mp3, m4a, m4b, aac, ogg, opus, flac, wav, mka.
+/// The extensions of the recordings the window takes, lower case and without the dot
+/// (kRecordingExtensions).
 const QStringList& audioExtensions();
+
+/// The extensions of the files whose chapters the window offers (kChapterExtensions).
+const QStringList& chapterExtensions();
 
 /// Whether `path` names a recording, by its extension (one of audioExtensions(), in
 /// any case).

@@ -357,7 +357,7 @@ TEST(ParseArgs, ReadsAudioCutSources) {
         const ParsedArgs parsed = parseArgs(c.args);
         ASSERT_EQ(parsed.request, Request::Split) << parsed.error;
         EXPECT_EQ(parsed.commandLine.inputs, std::vector<std::string>{"song.lrc"});
-        EXPECT_EQ(parsed.commandLine.audioPieces, c.pieces);
+        EXPECT_EQ(parsed.commandLine.audioParts, c.pieces);
         EXPECT_EQ(parsed.commandLine.chaptersFile, c.chapters);
     }
 }

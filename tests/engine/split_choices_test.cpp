@@ -22,7 +22,7 @@ SplitChoices plainChoices() {
     SplitChoices choices;
     choices.settings = {"/m/song.lrc", "/m/", "song", "0", "30", "0"};
     choices.cueSheet = "/m/album.cue";
-    choices.audioPieces = {"/m/p1.mp3", "/m/p2.mp3"};
+    choices.audioParts = {"/m/p1.mp3", "/m/p2.mp3"};
     choices.chaptersFile = "/m/book.m4b";
     choices.cutTimes = "1:00,2:00";
     choices.audioInput = "/m/rec.mp3";
@@ -38,7 +38,7 @@ TEST(BuildSplitRequest, TakesOnlyWhatTheChosenSourceAndRecordingNeed) {
         bool cutAudio;
         std::vector<std::int64_t> cutTimes;
         std::string cueSheet;
-        std::vector<std::string> audioPieces;
+        std::vector<std::string> audioParts;
         std::string chaptersFile;
         std::string audioInput;
     };
@@ -46,7 +46,7 @@ TEST(BuildSplitRequest, TakesOnlyWhatTheChosenSourceAndRecordingNeed) {
         {"length", CutSource::Length, false, {}, "", {}, "", ""},
         {"times", CutSource::Times, false, {6000, 12000}, "", {}, "", ""},
         {"cue sheet, read by the job", CutSource::CueSheet, false, {}, "/m/album.cue", {}, "", ""},
-        {"pieces", CutSource::AudioPieces, false, {}, "", {"/m/p1.mp3", "/m/p2.mp3"}, "", ""},
+        {"pieces", CutSource::AudioParts, false, {}, "", {"/m/p1.mp3", "/m/p2.mp3"}, "", ""},
         {"chapters", CutSource::Chapters, false, {}, "", {}, "/m/book.m4b", ""},
         {"times and the recording",
          CutSource::Times,
@@ -70,7 +70,7 @@ TEST(BuildSplitRequest, TakesOnlyWhatTheChosenSourceAndRecordingNeed) {
         EXPECT_EQ(request.cutSource, c.source);
         EXPECT_EQ(request.cutTimes, c.cutTimes);
         EXPECT_EQ(request.cueSheet, c.cueSheet);
-        EXPECT_EQ(request.audioPieces, c.audioPieces);
+        EXPECT_EQ(request.audioParts, c.audioParts);
         EXPECT_EQ(request.chaptersFile, c.chaptersFile);
         EXPECT_EQ(request.audioInput, c.audioInput);
         // Only the other INPUTs: the job protects the files it reads itself.
@@ -96,7 +96,7 @@ TEST(BuildSplitRequest, RefusesChoicesThatMakeNoRequest) {
          RefusalReason::CutTimesUnread, true},
         {"the recording chosen but not named", CutSource::Length, "", true, "",
          messages::kNoAudioFile, RefusalReason::NoAudioFile, false},
-        {"a recording with audio pieces", CutSource::AudioPieces, "", true, "/m/rec.mp3",
+        {"a recording with audio pieces", CutSource::AudioParts, "", true, "/m/rec.mp3",
          messages::kAudioWithPieces, RefusalReason::AudioWithPieces, false},
         {"a recording named .lrc", CutSource::Times, "1:00", true, "/m/rec.lrc",
          messages::kLrcRecording, RefusalReason::LrcRecording, false},
@@ -118,7 +118,7 @@ TEST(BuildSplitRequest, RefusesChoicesThatMakeNoRequest) {
     }
     // A recording not chosen for cutting refuses nothing, whatever its name.
     SplitChoices choices = plainChoices();
-    choices.cutSource = CutSource::AudioPieces;
+    choices.cutSource = CutSource::AudioParts;
     choices.audioInput = "/m/rec.lrc";
     EXPECT_FALSE(buildSplitRequest(choices).refusal.has_value());
 }
@@ -137,7 +137,7 @@ TEST(SplitJobCombinations, RefusesTheRecordingWithPiecesAndARecordingNamedLrc) {
     };
     const Case cases[] = {
         {"pieces with a recording",
-         CutSource::AudioPieces,
+         CutSource::AudioParts,
          {(folder / "p1.mp3").string(), (folder / "p2.mp3").string()},
          (folder / "rec.mp3").string(),
          RefusalReason::AudioWithPieces},
@@ -159,7 +159,7 @@ TEST(SplitJobCombinations, RefusesTheRecordingWithPiecesAndARecordingNamedLrc) {
         request.settings = {(folder / "song.lrc").string(), folder.folderText(), "song"};
         request.cutSource = c.source;
         request.cutTimes = {6000};
-        request.audioPieces = c.pieces;
+        request.audioParts = c.pieces;
         request.audioInput = c.recording;
         const JobReport report = SplitJob(host).run(request);
         EXPECT_EQ(report.outcome, JobOutcome::Refused);

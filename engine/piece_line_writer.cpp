@@ -1,20 +1,21 @@
-#include "engine/piece_writer.h"
+#include "engine/piece_line_writer.h"
 
 #include "engine/line_stream.h"
 
 namespace tesmoro {
 
-PieceWriter::PieceWriter(TextFileWriter& file, OutputEncoder& encoder, std::int64_t offsetMs)
+PieceLineWriter::PieceLineWriter(TextFileWriter& file, OutputEncoder& encoder,
+                                 std::int64_t offsetMs)
     : m_file(file),
       m_encoder(encoder),
       m_offsetMs(offsetMs),
       m_toFile([this](std::string_view bytes) { m_file.writeRaw(bytes); }) {}
 
-void PieceWriter::write(std::string_view bytes) {
+void PieceLineWriter::write(std::string_view bytes) {
     m_encoder.add(bytes, m_toFile);
 }
 
-void PieceWriter::writeStart(const std::vector<HeaderLine>& headers) {
+void PieceLineWriter::writeStart(const std::vector<HeaderLine>& headers) {
     m_file.writeRaw(m_encoder.mark());
     for (const HeaderLine& header : headers) {
         m_encoder.beginLine(header.line);
@@ -25,7 +26,8 @@ void PieceWriter::writeStart(const std::vector<HeaderLine>& headers) {
     }
 }
 
-void PieceWriter::writeEntry(std::string_view tag, std::string_view text, std::int64_t pieceStart) {
+void PieceLineWriter::writeEntry(std::string_view tag, std::string_view text,
+                                 std::int64_t pieceStart) {
     // Texts were checked before the first piece; a line number is no longer at hand.
     m_encoder.beginLine(0);
     write(tag);

@@ -17,12 +17,12 @@ namespace tesmoro {
 
 /// Writes the lines of one piece into `file` through `encoder`. A text is handed on as
 /// it is renumbered and converted, a slice at a time, so it is never held twice.
-class PieceWriter {
+class PieceLineWriter {
 public:
     /// `offsetMs` is the applied "[offset:]" (0 when none), which word timings follow.
-    PieceWriter(TextFileWriter& file, OutputEncoder& encoder, std::int64_t offsetMs = 0);
-    PieceWriter(const PieceWriter&) = delete;
-    PieceWriter& operator=(const PieceWriter&) = delete;
+    PieceLineWriter(TextFileWriter& file, OutputEncoder& encoder, std::int64_t offsetMs = 0);
+    PieceLineWriter(const PieceLineWriter&) = delete;
+    PieceLineWriter& operator=(const PieceLineWriter&) = delete;
 
     /// What every piece starts with: the encoding's mark, then `headers` in their order,
     /// each a line of its own.

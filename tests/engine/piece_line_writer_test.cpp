@@ -1,4 +1,4 @@
-#include "engine/piece_writer.h"
+#include "engine/piece_line_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +32,7 @@ std::string piece(TextEncoding input, OutputEncoding output, const std::vector<H
     {
         TextFileWriter file(folder / "p.lrc");
         OutputEncoder encoder(input, output, "song.lrc");
-        PieceWriter writer(file, encoder, offsetMs);
+        PieceLineWriter writer(file, encoder, offsetMs);
         writer.writeStart(headers);
         for (const Line& line : lines)
             writer.writeEntry(line.tag, line.text, pieceStart);
@@ -49,7 +49,7 @@ std::string utf16le(std::string_view ascii) {
     return out;
 }
 
-TEST(PieceWriter, WritesMarkHeadersAndEntries) {
+TEST(PieceLineWriter, WritesMarkHeadersAndEntries) {
     struct Case {
         const char* name;
         TextEncoding input;
@@ -127,7 +127,7 @@ TEST(PieceWriter, WritesMarkHeadersAndEntries) {
     }
 }
 
-TEST(PieceWriter, WritesALongTextThroughEveryStage) {
+TEST(PieceLineWriter, WritesALongTextThroughEveryStage) {
     // A text of several slices with timings across their borders comes out whole.
     std::string text;
     std::string expected;
@@ -163,7 +163,7 @@ std::optional<FailureFacts> checkFailure(const std::vector<Row>& rows,
     return std::nullopt;
 }
 
-TEST(PieceWriter, ChecksEveryTextAndHeaderInInputOrder) {
+TEST(PieceLineWriter, ChecksEveryTextAndHeaderInInputOrder) {
     const std::string emoji = "\xF0\x9F\x98\x80";
     struct Case {
         const char* name;
