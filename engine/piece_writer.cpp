@@ -1,7 +1,5 @@
 #include "engine/piece_writer.h"
 
-#include "engine/line_stream.h"
-
 namespace tesmoro {
 
 PieceWriter::PieceWriter(TextFileWriter& file, OutputEncoder& encoder, std::int64_t offsetMs)
