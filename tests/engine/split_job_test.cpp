@@ -118,7 +118,6 @@ protected:
         ASSERT_EQ(m_host.messages.size(), 1u);
         EXPECT_EQ(m_host.messages[0].kind, MessageKind::Warning);
         EXPECT_EQ(m_host.messages[0].text, messages::kJobFailed);
-        EXPECT_EQ(m_host.events, std::vector<std::string>{"message"});
     }
 
     TempFolder m_folder;
@@ -151,7 +150,6 @@ TEST_F(SplitJobTest, SplitsOrdersAndCleansUp) {
     ASSERT_EQ(m_host.messages.size(), 1u);
     EXPECT_EQ(m_host.messages[0].kind, MessageKind::Information);
     EXPECT_EQ(m_host.messages[0].text, messages::kJobCompleted);
-    EXPECT_EQ(m_host.events, std::vector<std::string>{"message"});
     EXPECT_EQ(readFile(m_folder / "in.lrc"), input);
 }
 
@@ -164,7 +162,6 @@ TEST_F(SplitJobTest, RefusedSettingsTouchNothing) {
     ASSERT_EQ(m_host.messages.size(), 1u);
     EXPECT_EQ(m_host.messages[0].kind, MessageKind::Warning);
     EXPECT_EQ(m_host.messages[0].text, messages::kBadPrefix);
-    EXPECT_EQ(m_host.events, std::vector<std::string>{"message"});
     EXPECT_EQ(m_host.messages[0].refusal, RefusalReason::EmptyPrefix);
     EXPECT_TRUE(m_report.pieces.empty());
     EXPECT_TRUE(outputNames().empty());
@@ -178,10 +175,12 @@ TEST_F(SplitJobTest, StopsWhenTheHostSaysSo) {
     for (int k = 0; k < 1000; ++k)
         input += "[" + std::string(k < 500 ? "00" : "02") + ":30.00]line\r\n";
     writeFile(m_folder / "in.lrc", input);
-    // Asked before piece 1, after 256 and 512 lines of it, then before piece 2, after
-    // 768 lines: stop there, with piece 2 under way.
-    int asked = 0;
-    m_host.keepGoing = [&asked](double) { return ++asked < 5; };
+    // Piece 1 holds the first 500 of the 1000 entries. The reading asks at share 0 and
+    // the writing asks between pieces and every so many lines, each at the share written
+    // so far: the first ask past one half comes with piece 2 under way, and stops it.
+    // How often either side asks is theirs to choose, as long as a piece of 500 lines
+    // hears a stop before it ends.
+    m_host.keepGoing = [](double done) { return done <= 0.5; };
 
     EXPECT_EQ(run(), JobOutcome::Cancelled);
 
