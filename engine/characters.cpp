@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "engine/job_failure.h"
-
 namespace tesmoro {
 
 Utf8Character decodeUtf8(std::string_view bytes) {
@@ -65,18 +63,14 @@ CharText::CharText(std::string_view bytes, TextEncoding encoding) : m_bytes(byte
 }
 
 std::string_view CharText::mid(std::size_t position, std::size_t count) const {
-    if (position < 1)
-        throw JobFailure({.kind = FailureKind::NoTextStart});
-    if (position > size())
+    if (position < 1 || position > size())
         return {};
     const std::size_t last = std::min(size(), position - 1 + count);
     return m_bytes.substr(m_starts[position - 1], m_starts[last] - m_starts[position - 1]);
 }
 
 std::string_view CharText::from(std::size_t position) const {
-    if (position < 1)
-        throw JobFailure({.kind = FailureKind::NoTextStart});
-    if (position > size())
+    if (position < 1 || position > size())
         return {};
     return m_bytes.substr(m_starts[position - 1]);
 }

@@ -108,10 +108,10 @@ public:
                m_starts[position] - m_starts[position - 1] == 1 &&
                m_bytes[m_starts[position - 1]] == ascii;
     }
-    /// Up to `count` characters from `position`; shorter or empty where the text ends.
-    /// Throws JobFailure when `position` is below 1.
+    /// Up to `count` characters from `position`; shorter or empty where the text ends
+    /// (empty at 0).
     std::string_view mid(std::size_t position, std::size_t count) const;
-    /// The characters from `position` to the end. Throws JobFailure when `position` is below 1.
+    /// The characters from `position` to the end; empty past the end (or at 0).
     std::string_view from(std::size_t position) const;
 
 private:

@@ -1,5 +1,5 @@
 // The table of time-tagged entries that a split works on: four parallel columns
-// with slots 1 to 5000 in use (slot 0 is never used), owned by the main window.
+// with slots 1 to 5000 in use (slot 0 is never used). Each run of the job makes its own.
 #pragma once
 
 #include <cstddef>

@@ -13,9 +13,6 @@
 
 namespace tesmoro {
 
-/// Line end of every line the engine writes.
-inline constexpr std::string_view kLineEnd = "\r\n";
-
 /// Lines of a byte stream read block by block: CR LF, a lone CR and a lone LF each end
 /// one line ("a\r\nb" is two lines, "a\n\nb" three). A last line without a line end
 /// still counts; an empty stream has no line. A line is handed out in pieces as its

@@ -1,7 +1,5 @@
 #include "engine/piece_line_writer.h"
 
-#include "engine/line_stream.h"
-
 namespace tesmoro {
 
 PieceLineWriter::PieceLineWriter(TextFileWriter& file, OutputEncoder& encoder,

@@ -9,7 +9,7 @@
 
 #include "engine/entry_table.h"
 #include "engine/output_encoding.h"
-#include "engine/tag_reader.h"
+#include "engine/scratch_record.h"
 #include "engine/text_file.h"
 #include "engine/word_timings.h"
 

@@ -1,7 +1,8 @@
 // The entry records of the scratch file "lrccon.tmp": written one per time tag while
 // the input is read, read back one at a time into the entry table. A record is four
 // lines, each ending in CR LF: the minutes, the seconds and the hundredths as text,
-// then the lyric text.
+// then the lyric text. Beside them, what the reader hands on of the input's lines for
+// the pieces: where each record came from, and the header lines it kept.
 #pragma once
 
 #include <cstddef>
@@ -18,6 +19,13 @@ namespace tesmoro {
 struct RecordOrigin {
     std::size_t line = 0;        // 1-based input line
     std::size_t textLength = 0;  // bytes of its lyric text line
+};
+
+/// A header line as the input holds it (without its line end), and where; the reader
+/// keeps these in memory, never in the scratch file.
+struct HeaderLine {
+    std::size_t line = 0;  // 1-based input line
+    std::string bytes;
 };
 
 /// Writes records to the scratch file, one after another.

@@ -6,7 +6,6 @@
 #include <system_error>
 #include <utility>
 
-#include "engine/line_stream.h"
 #include "engine/piece_line_writer.h"
 #include "engine/text_file.h"
 #include "engine/time_text.h"

@@ -14,7 +14,7 @@
 #include "engine/entry_table.h"
 #include "engine/file_set.h"
 #include "engine/output_encoding.h"
-#include "engine/tag_reader.h"
+#include "engine/scratch_record.h"
 
 namespace tesmoro {
 
@@ -42,7 +42,9 @@ struct SegmentTarget {
     TextEncoding encoding = TextEncoding::Gbk;
     std::vector<std::filesystem::path> inputs = {};   // never written over: the run's inputs
     std::vector<std::filesystem::path> scratch = {};  // never written into: the scratch files
-    std::int32_t firstNumber = 1;                     // number of the first output file
+    // Number of the first output file. A run always starts at 1; a test starts near
+    // the last number, to reach it without writing 32767 files.
+    std::int32_t firstNumber = 1;
     PieceExtras extras = {};
     /// The files the run has written so far: none is replaced, and each piece made is
     /// added. Null when no one keeps them.

@@ -62,12 +62,6 @@ struct HeaderRules {
     bool applyOffset = false;  // read "[offset:]" to shift the times, and keep none
 };
 
-/// A header line as the input holds it (without its line end), and where.
-struct HeaderLine {
-    std::size_t line = 0;  // 1-based input line
-    std::string bytes;
-};
-
 class TagReader {
 public:
     /// Records go to `scratch`; lines are cut into characters with `encoding` (UTF-8

@@ -9,7 +9,6 @@
 #include <utility>
 
 #include "engine/file_open.h"
-#include "engine/line_stream.h"
 
 namespace tesmoro {
 

@@ -9,6 +9,9 @@
 
 namespace tesmoro {
 
+/// Line end of every line the engine writes.
+inline constexpr std::string_view kLineEnd = "\r\n";
+
 /// A path from UTF-8 text (the front ends hand over paths as UTF-8).
 std::filesystem::path pathFromUtf8(std::string_view text);
 

@@ -482,13 +482,11 @@ void runOnce(const FuzzInput& fuzz, const fs::path& run) {
     if (outcome == JobOutcome::Refused) {
         TESMORO_FUZZ_REQUIRE(message.kind == MessageKind::Warning);
         TESMORO_FUZZ_REQUIRE(message.text == *refusal);
-        TESMORO_FUZZ_REQUIRE(host.events == std::vector<std::string>{"message"});
         TESMORO_FUZZ_REQUIRE(after == before);
         TESMORO_FUZZ_REQUIRE(report.pieces.empty());
         return;
     }
 
-    TESMORO_FUZZ_REQUIRE(host.events == std::vector<std::string>{"message"});
     // The pieces the report lists, and on a failure the one being written.
     std::set<std::string> outputs;
     const int last = static_cast<int>(report.pieces.size()) + (outcome == JobOutcome::Failed);

@@ -3,23 +3,17 @@
 #include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QDir>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
-#include <QProgressBar>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionButton>
-#include <QThread>
-#include <QTimer>
 #include <limits>
 #include <utility>
 
 #include "engine/cut_plan.h"
-#include "engine/messages.h"
 #include "engine/output_naming.h"
 #include "engine/split_choices.h"
 #include "engine/split_job.h"
@@ -34,7 +28,6 @@
 #include "ui/pictures.h"
 #include "ui/platform.h"
 #include "ui/site.h"
-#include "ui/window_job_host.h"
 #include "ui/window_placement.h"
 
 namespace tesmoro::ui {
@@ -95,7 +88,7 @@ MainWindow::MainWindow(Platform& platform, std::function<std::filesystem::path()
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       m_platform(platform),
-      m_scratchDirectory(std::move(scratchDirectory)) {
+      m_jobRunner(platform, *this, std::move(scratchDirectory)) {
     setObjectName(QStringLiteral("FrmTesmoro"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Tesmoro %1").arg(QLatin1String(kShownVersion)));
@@ -344,83 +337,8 @@ void MainWindow::chooseOutputFolder() {
     setTextKeepingCaret(m_txtSavePath, folder);
 }
 
-// The job runs on a thread of its own, so that the window keeps drawing and the user can
-// stop it. Its messages are held and shown here once it has returned; a split still
-// running after the delay, or one that cuts a recording, shows a progress dialog.
-JobReport MainWindow::runJob(const SplitRequest& request) {
-    WindowJobHost host(m_platform, *this, m_scratchDirectory);
-    host.holdMessages();
-    JobReport report;
-    QEventLoop loop;
-    QThread* thread =
-        QThread::create([&host, &request, &report] { report = SplitJob(host).run(request); });
-    connect(thread, &QThread::finished, &loop, &QEventLoop::quit);
-
-    QPointer<QProgressDialog> dialog;
-    const bool audioWork =
-        !request.audioInput.empty() || !request.audioParts.empty() || !request.chaptersFile.empty();
-    QTimer showTimer;
-    showTimer.setSingleShot(true);
-    QTimer followTimer;
-    connect(&showTimer, &QTimer::timeout, this, [this, &dialog, &host, &followTimer] {
-        dialog = new QProgressDialog(QStringLiteral("正在分割..."), QStringLiteral("取消"), 0, 1000,
-                                     this);
-        dialog->setObjectName(QStringLiteral("ProgressDialog"));
-        dialog->setWindowTitle(QString::fromUtf8(messages::kProgramTitle));
-        dialog->setAccessibleName(QStringLiteral("分割进度"));
-        // The bar is what a screen reader reads the share from; it needs a name of its own.
-        // It is the dialog's own, which holds the range.
-        if (auto* bar = dialog->findChild<QProgressBar*>())
-            bar->setAccessibleName(QStringLiteral("分割进度"));
-        dialog->setWindowModality(Qt::WindowModal);
-        dialog->setAutoClose(false);
-        dialog->setAutoReset(false);
-        dialog->setMinimumDuration(0);
-        dialog->setValue(static_cast<int>(host.shareDone() * 1000));
-        connect(dialog, &QProgressDialog::canceled, this, [&host] { host.requestStop(); });
-        dialog->show();
-        followTimer.start(100);
-    });
-    connect(&followTimer, &QTimer::timeout, this, [&dialog, &host] {
-        if (dialog)
-            dialog->setValue(static_cast<int>(host.shareDone() * 1000));
-    });
-    m_running = true;
-    m_stopJob = [&host] { host.requestStop(); };
-    showTimer.start(audioWork ? std::chrono::milliseconds(0) : m_progressDelay);
-    thread->start();
-    if (!thread->isFinished())
-        loop.exec();
-    thread->wait();
-    delete thread;
-    showTimer.stop();
-    followTimer.stop();
-    delete dialog;
-    m_stopJob = nullptr;
-    m_running = false;
-
-    for (const WindowJobHost::Message& message : host.takeHeldMessages()) {
-        QString detail = message.detail;
-        // The completion says how many files were written, and where.
-        if (report.outcome == JobOutcome::Completed &&
-            message.text == QString::fromUtf8(messages::kJobCompleted)) {
-            const QString folder = QString::fromStdString(request.settings.outputFolder);
-            detail = report.audioPieces.empty()
-                         ? QStringLiteral("已写入 %1 个文件，位于 %2")
-                               .arg(report.pieces.size())
-                               .arg(folder)
-                         : QStringLiteral("已写入 %1 个歌词文件和 %2 个音频文件，位于 %3")
-                               .arg(report.pieces.size())
-                               .arg(report.audioPieces.size())
-                               .arg(folder);
-        }
-        m_platform.showMessage(this, message.kind, message.text, detail);
-    }
-    return report;
-}
-
 void MainWindow::startSplit() {
-    if (m_running)
+    if (m_jobRunner.running())
         return;
     const RequestOrRefusal built = buildSplitRequest(splitChoices(
         m_options,
@@ -436,7 +354,10 @@ void MainWindow::startSplit() {
                                                      : QString::fromStdString(refusal.words));
         return;
     }
-    const JobReport report = runJob(built.request);
+    const JobRunner::Result result = m_jobRunner.run(built.request);
+    for (const WindowJobHost::Message& message : result.messages)
+        m_platform.showMessage(this, message.kind, message.text, message.detail);
+    const JobReport& report = result.report;
     // A completed split ends the program; after a refusal, a failure or a stop every box
     // stays as it was, so the user can correct it and split again.
     if (report.outcome == JobOutcome::Completed) {
@@ -447,9 +368,8 @@ void MainWindow::startSplit() {
 
 // Closing while a job runs asks it to stop; the window stays until it has.
 void MainWindow::closeEvent(QCloseEvent* event) {
-    if (m_running) {
-        if (m_stopJob)
-            m_stopJob();
+    if (m_jobRunner.running()) {
+        m_jobRunner.requestStop();
         event->ignore();
         return;
     }

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "ui/job_runner.h"
 #include "ui/split_options.h"
 
 class QLabel;
@@ -31,7 +32,7 @@ public:
     ~MainWindow() override;
 
     /// How long a split without a recording runs before its progress dialog shows.
-    void setProgressDelay(std::chrono::milliseconds delay) { m_progressDelay = delay; }
+    void setProgressDelay(std::chrono::milliseconds delay) { m_jobRunner.setProgressDelay(delay); }
 
     /// Opens the options window (one at a time); OK keeps its choices.
     void showOptions();
@@ -51,10 +52,8 @@ private:
     void showAbout();
     void takeOptions(const SplitOptions& options);
     void followOptions();
-    JobReport runJob(const SplitRequest& request);
 
     Platform& m_platform;
-    std::function<std::filesystem::path()> m_scratchDirectory;
     QPixmap m_background;
 
     QLineEdit* m_text1 = nullptr;              // the input LRC file's path box
@@ -78,9 +77,7 @@ private:
     QPointer<AboutWindow> m_about;
     QPointer<QWidget> m_optionsWindow;
     SplitOptions m_options;
-    std::chrono::milliseconds m_progressDelay{500};
-    bool m_running = false;
-    std::function<void()> m_stopJob;  // set while a job runs
+    JobRunner m_jobRunner;
 };
 
 }  // namespace tesmoro::ui

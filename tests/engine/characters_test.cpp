@@ -5,8 +5,6 @@
 #include <string>
 #include <utility>
 
-#include "engine/job_failure.h"
-
 namespace tesmoro {
 namespace {
 
@@ -157,8 +155,9 @@ TEST(CharText, AddressesCharactersFromOne) {
     EXPECT_EQ(text.mid(9, 2), "");
     EXPECT_EQ(text.from(4), "c");
     EXPECT_EQ(text.from(5), "");
-    EXPECT_THROW(text.from(0), JobFailure);
-    EXPECT_THROW(text.mid(0, 1), JobFailure);
+    // Position 0 is before the text, as past its end: nothing, and no failure.
+    EXPECT_EQ(text.from(0), "");
+    EXPECT_EQ(text.mid(0, 1), "");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 
 #include <memory>
 #include <string>
@@ -118,7 +119,6 @@ protected:
         ASSERT_EQ(m_host.messages.size(), 1u);
         EXPECT_EQ(m_host.messages[0].kind, MessageKind::Warning);
         EXPECT_EQ(m_host.messages[0].text, messages::kJobFailed);
-        EXPECT_EQ(m_host.events, std::vector<std::string>{"message"});
     }
 
     TempFolder m_folder;
@@ -151,7 +151,6 @@ TEST_F(SplitJobTest, SplitsOrdersAndCleansUp) {
     ASSERT_EQ(m_host.messages.size(), 1u);
     EXPECT_EQ(m_host.messages[0].kind, MessageKind::Information);
     EXPECT_EQ(m_host.messages[0].text, messages::kJobCompleted);
-    EXPECT_EQ(m_host.events, std::vector<std::string>{"message"});
     EXPECT_EQ(readFile(m_folder / "in.lrc"), input);
 }
 
@@ -164,7 +163,6 @@ TEST_F(SplitJobTest, RefusedSettingsTouchNothing) {
     ASSERT_EQ(m_host.messages.size(), 1u);
     EXPECT_EQ(m_host.messages[0].kind, MessageKind::Warning);
     EXPECT_EQ(m_host.messages[0].text, messages::kBadPrefix);
-    EXPECT_EQ(m_host.events, std::vector<std::string>{"message"});
     EXPECT_EQ(m_host.messages[0].refusal, RefusalReason::EmptyPrefix);
     EXPECT_TRUE(m_report.pieces.empty());
     EXPECT_TRUE(outputNames().empty());
@@ -178,10 +176,12 @@ TEST_F(SplitJobTest, StopsWhenTheHostSaysSo) {
     for (int k = 0; k < 1000; ++k)
         input += "[" + std::string(k < 500 ? "00" : "02") + ":30.00]line\r\n";
     writeFile(m_folder / "in.lrc", input);
-    // Asked before piece 1, after 256 and 512 lines of it, then before piece 2, after
-    // 768 lines: stop there, with piece 2 under way.
-    int asked = 0;
-    m_host.keepGoing = [&asked](double) { return ++asked < 5; };
+    // Piece 1 holds the first 500 of the 1000 entries. The reading asks at share 0 and
+    // the writing asks between pieces and every so many lines, each at the share written
+    // so far: the first ask past one half comes with piece 2 under way, and stops it.
+    // How often either side asks is theirs to choose, as long as a piece of 500 lines
+    // hears a stop before it ends.
+    m_host.keepGoing = [](double done) { return done <= 0.5; };
 
     EXPECT_EQ(run(), JobOutcome::Cancelled);
 
@@ -200,36 +200,58 @@ TEST_F(SplitJobTest, StopsWhenTheHostSaysSo) {
     EXPECT_TRUE(std::is_sorted(m_host.progressReports.begin(), m_host.progressReports.end()));
 }
 
-TEST_F(SplitJobTest, InputWithoutTagsGivesOneEmptyFile) {
-    writeFile(m_folder / "in.lrc", "just words\r\n[ti:x]\r\n");
-    EXPECT_EQ(run(), JobOutcome::Completed);
-    EXPECT_EQ(outputNames(), std::vector<std::string>{"p1.lrc"});
-    EXPECT_EQ(readFile(output(1)), "");
-    EXPECT_FALSE(std::filesystem::exists(scratch()));
-}
-
-TEST_F(SplitJobTest, LineFeedAloneEndsALine) {
-    writeFile(m_folder / "in.lrc", "[00:01.00]a\n[00:02.00]b\n\n[02:30.00]c\n");
-    EXPECT_EQ(run(), JobOutcome::Completed);
-    EXPECT_EQ(readFile(output(1)), "[00:01.00]a\r\n[00:02.00]b\r\n");
-    EXPECT_EQ(readFile(output(2)), "[00:30.00]c\r\n");
-}
-
-TEST_F(SplitJobTest, Utf8WithByteOrderMarkKeepsItsTagsAndMark) {
-    // "[00:01.00]你]" : in UTF-8 the bracket is the 12th character, and it ends the line.
-    writeFile(m_folder / "in.lrc",
-              "\xEF\xBB\xBF[00:01.00]\xE4\xBD\xA0]\r\n[05:00.00]\xE5\xA5\xBD\r\n");
-    EXPECT_EQ(run(), JobOutcome::Completed);
-    EXPECT_EQ(readFile(output(1)), "\xEF\xBB\xBF[00:01.00]\xE4\xBD\xA0] \r\n");
-    EXPECT_EQ(readFile(output(2)), "\xEF\xBB\xBF");
-    EXPECT_EQ(readFile(output(3)), "\xEF\xBB\xBF[01:00.00]\xE5\xA5\xBD\r\n");
-}
-
-TEST_F(SplitJobTest, BytesThatAreNoCharacterPassUnchanged) {
+// Inputs that split without a fault into two-minute pieces, and each piece's bytes.
+TEST(SplitJobPieces, WritesEachInputsPieces) {
+    struct Case {
+        const char* name;
+        std::string input;
+        std::vector<std::string> pieces;
+    };
     const std::string odd = "\x81\xFF\x80\xFE";
-    writeFile(m_folder / "in.lrc", "[00:01.00]" + odd + "\r\n");
-    EXPECT_EQ(run(), JobOutcome::Completed);
-    EXPECT_EQ(readFile(output(1)), "[00:01.00]" + odd + "\r\n");
+    // U+1F3B5 in UTF-16LE.
+    const std::string pair = std::string("\x3C\xD8\xB5\xDF", 4);
+    const Case cases[] = {
+        {"input without tags gives one empty file", "just words\r\n[ti:x]\r\n", {""}},
+        {"line feed alone ends a line",
+         "[00:01.00]a\n[00:02.00]b\n\n[02:30.00]c\n",
+         {"[00:01.00]a\r\n[00:02.00]b\r\n", "[00:30.00]c\r\n"}},
+        // "[00:01.00]你]" : in UTF-8 the bracket is the 12th character, and it ends the line.
+        {"UTF-8 with a mark keeps its tags and mark",
+         "\xEF\xBB\xBF[00:01.00]\xE4\xBD\xA0]\r\n[05:00.00]\xE5\xA5\xBD\r\n",
+         {"\xEF\xBB\xBF[00:01.00]\xE4\xBD\xA0] \r\n", "\xEF\xBB\xBF",
+          "\xEF\xBB\xBF[01:00.00]\xE5\xA5\xBD\r\n"}},
+        {"bytes that are no character pass unchanged",
+         "[00:01.00]" + odd + "\r\n",
+         {"[00:01.00]" + odd + "\r\n"}},
+        {"tags of one line come out in time order",
+         "[00:03.00][00:01.00][00:02.00]same\r\n[00:04.00]same\r\n[00:00.50]other\r\n",
+         {"[00:00.50]other\r\n[00:01.00]same\r\n[00:02.00]same\r\n[00:03.00]same\r\n"
+          "[00:04.00]same\r\n"}},
+        // "[00:01.00]" then U+1F3B5 and "]": the bracket is character 12 and ends the line.
+        {"a UTF-16 surrogate pair is one character and comes back whole",
+         "\xFF\xFE" + utf16le("[00:01.00]") + pair + utf16le("]"),
+         {"\xFF\xFE" + utf16le("[00:01.00]") + pair + utf16le("] \r\n")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        std::filesystem::create_directory(folder / "out");
+        writeFile(folder / "in.lrc", c.input);
+        RecordingJobHost host(folder.path());
+        const SplitSettings settings{
+            (folder / "in.lrc").string(), folder.folderText() + "out/", "p", "0", "2", "0"};
+        EXPECT_EQ(SplitJob(host).run(SplitRequest{.settings = settings}).outcome,
+                  JobOutcome::Completed);
+        std::vector<std::string> pieces;
+        for (std::size_t n = 1; n <= c.pieces.size(); ++n)
+            pieces.push_back(readFile(folder / "out" / ("p" + std::to_string(n) + ".lrc")));
+        EXPECT_EQ(pieces, c.pieces);
+        const auto files = std::distance(std::filesystem::directory_iterator(folder / "out"),
+                                         std::filesystem::directory_iterator());
+        EXPECT_EQ(static_cast<std::size_t>(files), c.pieces.size());
+        EXPECT_FALSE(std::filesystem::exists(folder / "lrccon.tmp"));
+        EXPECT_FALSE(std::filesystem::exists(folder / "lrccon2.tmp"));
+    }
 }
 
 TEST_F(SplitJobTest, MissingInputFailsBeforeAnyScratchFile) {
@@ -392,23 +414,6 @@ TEST_F(SplitJobTest, IllFormedUtf16KeepsTheRecordsOfEarlierLines) {
     EXPECT_EQ(readFile(scratch()), "00\r\n01\r\n00\r\na\r\n00\r\n02\r\n00\r\nb\r\n");
     EXPECT_EQ(m_host.messages[0].failure->line, 3u);
     EXPECT_TRUE(outputNames().empty());
-}
-
-TEST_F(SplitJobTest, TagsOfOneLineComeOutInTimeOrder) {
-    writeFile(m_folder / "in.lrc",
-              "[00:03.00][00:01.00][00:02.00]same\r\n[00:04.00]same\r\n[00:00.50]other\r\n");
-    EXPECT_EQ(run(), JobOutcome::Completed);
-    EXPECT_EQ(readFile(output(1)),
-              "[00:00.50]other\r\n[00:01.00]same\r\n[00:02.00]same\r\n[00:03.00]same\r\n"
-              "[00:04.00]same\r\n");
-}
-
-TEST_F(SplitJobTest, Utf16SurrogatePairIsOneCharacterAndComesBackWhole) {
-    // "[00:01.00]" then U+1F3B5 and "]": the bracket is character 12 and ends the line.
-    const std::string pair = std::string("\x3C\xD8\xB5\xDF", 4);
-    writeFile(m_folder / "in.lrc", "\xFF\xFE" + utf16le("[00:01.00]") + pair + utf16le("]"));
-    EXPECT_EQ(run(), JobOutcome::Completed);
-    EXPECT_EQ(readFile(output(1)), "\xFF\xFE" + utf16le("[00:01.00]") + pair + utf16le("] \r\n"));
 }
 
 // A split of a file from tests/data/split with -M 2 and prefix "part", compared byte for

@@ -26,15 +26,12 @@ public:
 
     void showMessage(MessageKind kind, const std::string& text) override {
         messages.push_back({kind, text, std::nullopt, std::nullopt});
-        events.push_back("message");
     }
     void showRefusal(const std::string& text, RefusalReason reason) override {
         messages.push_back({MessageKind::Warning, text, std::nullopt, reason});
-        events.push_back("message");
     }
     void showFailure(const std::string& text, const FailureFacts& facts) override {
         messages.push_back({MessageKind::Warning, text, facts, std::nullopt});
-        events.push_back("message");
     }
     std::filesystem::path scratchDirectory() const override { return m_scratchDirectory; }
     bool progress(double done) override {
@@ -47,7 +44,6 @@ public:
     std::vector<double> progressReports;
 
     std::vector<Message> messages;
-    std::vector<std::string> events;
 
 private:
     std::filesystem::path m_scratchDirectory;

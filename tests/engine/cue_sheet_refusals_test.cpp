@@ -1,0 +1,87 @@
+// CUE sheets that give no cuts: each refusal with the sheet's line at fault, and the
+// failure the job sees for a sheet on disk that is refused.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <string>
+
+#include "engine/cue_sheet.h"
+#include "engine/job_failure.h"
+#include "tests/support/byte_files.h"
+#include "tests/support/temp_folder.h"
+
+namespace tesmoro {
+namespace {
+
+using testing::TempFolder;
+using testing::writeFile;
+
+// The sheet's start: one FILE, track 1 from 00:00:00, then track 2's header (line 4).
+std::string twoTracksThen(const std::string& rest) {
+    return "FILE \"a.wav\" WAVE\n TRACK 01 AUDIO\n  INDEX 01 00:00:00\n TRACK 02 AUDIO\n" + rest;
+}
+
+TEST(CueSheetRefusals, NamesWhatIsWrongAndTheLine) {
+    struct Case {
+        const char* name;
+        std::string sheet;
+        std::size_t line;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"two files",
+         "FILE \"a.wav\" WAVE\n TRACK 01 AUDIO\n  INDEX 01 00:00:00\n"
+         "FILE \"b.wav\" WAVE\n TRACK 02 AUDIO\n  INDEX 01 01:00:00\n",
+         4, "the sheet names more than one FILE"},
+        {"one track", "FILE \"a.wav\" WAVE\n TRACK 01 AUDIO\n  INDEX 01 00:00:00\n", 0,
+         "the sheet has fewer than two tracks"},
+        {"no track at all", "FILE \"a.wav\" WAVE\nINDEX 01 00:00:00\n", 0,
+         "the sheet has fewer than two tracks"},
+        {"an empty sheet", "", 0, "the sheet has fewer than two tracks"},
+        {"the last track without its start", twoTracksThen("  INDEX 00 01:00:00\n"), 4,
+         "track without INDEX 01"},
+        {"a track without its start before the next",
+         twoTracksThen(" TRACK 03 AUDIO\n  INDEX 01 02:00:00\n"), 4, "track without INDEX 01"},
+        {"frames beyond 74", twoTracksThen("  INDEX 01 01:00:75\n"), 5,
+         "INDEX time '01:00:75' does not read as mm:ss:ff"},
+        {"seconds beyond 59", twoTracksThen("  INDEX 01 01:60:00\n"), 5,
+         "INDEX time '01:60:00' does not read as mm:ss:ff"},
+        {"two parts", twoTracksThen("  INDEX 01 01:00\n"), 5,
+         "INDEX time '01:00' does not read as mm:ss:ff"},
+        {"four parts", twoTracksThen("  INDEX 01 01:00:00:00\n"), 5,
+         "INDEX time '01:00:00:00' does not read as mm:ss:ff"},
+        {"an empty part", twoTracksThen("  INDEX 01 01::00\n"), 5,
+         "INDEX time '01::00' does not read as mm:ss:ff"},
+        {"a sign", twoTracksThen("  INDEX 01 -1:00:00\n"), 5,
+         "INDEX time '-1:00:00' does not read as mm:ss:ff"},
+        {"no time", twoTracksThen("  INDEX 01\n"), 5, "INDEX time '' does not read as mm:ss:ff"},
+        {"track 2 at the recording's start", twoTracksThen("  INDEX 01 00:00:00\n"), 5,
+         "track 2 does not start after the track before it"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CueSheetReading reading = readCueSheetText(c.sheet);
+        EXPECT_EQ(reading.error, c.error);
+        EXPECT_EQ(reading.line, c.line);
+        EXPECT_TRUE(reading.cuts.empty());
+    }
+}
+
+// A refused sheet on disk fails the job with its shown name, the line and the reason,
+// the facts each front words in its own place.
+TEST(CueSheetRefusals, ASheetOnDiskFailsWithItsNameLineAndReason) {
+    TempFolder folder;
+    writeFile(folder / "bad.cue", twoTracksThen("  INDEX 01 01:00:75\n"));
+    try {
+        readCueSheet(folder / "bad.cue", "shown.cue");
+        ADD_FAILURE() << "read";
+    } catch (const JobFailure& failure) {
+        EXPECT_EQ(failure.facts().kind, FailureKind::BadCutSource);
+        EXPECT_EQ(failure.facts().path, "shown.cue");
+        EXPECT_EQ(failure.facts().line, 5u);
+        EXPECT_EQ(failure.facts().reason, "INDEX time '01:00:75' does not read as mm:ss:ff");
+    }
+}
+
+}  // namespace
+}  // namespace tesmoro
