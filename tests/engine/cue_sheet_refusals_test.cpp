@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/cue_sheet.h"
 #include "engine/job_failure.h"
@@ -57,6 +59,26 @@ TEST(CueSheetRefusals, NamesWhatIsWrongAndTheLine) {
         {"no time", twoTracksThen("  INDEX 01\n"), 5, "INDEX time '' does not read as mm:ss:ff"},
         {"track 2 at the recording's start", twoTracksThen("  INDEX 01 00:00:00\n"), 5,
          "track 2 does not start after the track before it"},
+        {"two INDEX 01 in one track",
+         "FILE \"a.wav\" WAVE\n TRACK 01 AUDIO\n  INDEX 01 00:00:00\n TRACK 02 AUDIO\n"
+         "  INDEX 01 01:00:00\n  INDEX 01 02:00:00\n",
+         6, "track 2 has a second INDEX 01"},
+        {"two starts in the first track",
+         "FILE \"a.wav\" WAVE\n TRACK 01 AUDIO\n  INDEX 01 00:00:00\n  INDEX 1 00:30:00\n"
+         " TRACK 02 AUDIO\n  INDEX 01 01:00:00\n",
+         4, "track 1 has a second INDEX 01"},
+        {"track 2 before track 1",
+         "FILE \"a.wav\" WAVE\n TRACK 01 AUDIO\n  INDEX 01 00:30:00\n TRACK 02 AUDIO\n"
+         "  INDEX 01 00:10:00\n",
+         5, "track 2 does not start after the track before it"},
+        {"track 2 where track 1 starts",
+         "FILE \"a.wav\" WAVE\n TRACK 01 AUDIO\n  INDEX 01 00:30:00\n TRACK 02 AUDIO\n"
+         "  INDEX 00 00:20:00\n  INDEX 01 00:30:00\n",
+         6, "track 2 does not start after the track before it"},
+        {"track 3 before track 2",
+         "FILE \"a.wav\" WAVE\n TRACK 01 AUDIO\n  INDEX 01 00:00:00\n TRACK 02 AUDIO\n"
+         "  INDEX 01 05:00:00\n TRACK 03 AUDIO\n  INDEX 01 04:59:74\n",
+         7, "track 3 does not start after the track before it"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -65,6 +87,11 @@ TEST(CueSheetRefusals, NamesWhatIsWrongAndTheLine) {
         EXPECT_EQ(reading.line, c.line);
         EXPECT_TRUE(reading.cuts.empty());
     }
+    // An INDEX 00 of the next track before the last INDEX 01 is no start: it passes.
+    EXPECT_EQ(readCueSheetText("TRACK 1 AUDIO\nINDEX 01 00:00:00\nTRACK 2 AUDIO\nINDEX 00 "
+                               "00:00:00\nINDEX 01 00:01:00\n")
+                  .cuts,
+              std::vector<std::int64_t>{100});
 }
 
 // A refused sheet on disk fails the job with its shown name, the line and the reason,

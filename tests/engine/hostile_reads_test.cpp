@@ -30,49 +30,6 @@ constexpr const char* kTwoTracks =
     "FILE \"a.wav\" WAVE\r\n  TRACK 01 AUDIO\r\n    INDEX 01 00:00:00\r\n"
     "  TRACK 02 AUDIO\r\n    INDEX 01 02:00:00\r\n";
 
-TEST(CueSheetOrder, RefusesATrackStartedTwiceOrBeforeTheOneAbove) {
-    struct Case {
-        const char* name;
-        const char* sheet;
-        std::size_t line;
-        const char* error;
-    };
-    const Case cases[] = {
-        {"two INDEX 01 in one track",
-         "FILE \"a.wav\" WAVE\n TRACK 01 AUDIO\n  INDEX 01 00:00:00\n TRACK 02 AUDIO\n"
-         "  INDEX 01 01:00:00\n  INDEX 01 02:00:00\n",
-         6, "track 2 has a second INDEX 01"},
-        {"two starts in the first track",
-         "FILE \"a.wav\" WAVE\n TRACK 01 AUDIO\n  INDEX 01 00:00:00\n  INDEX 1 00:30:00\n"
-         " TRACK 02 AUDIO\n  INDEX 01 01:00:00\n",
-         4, "track 1 has a second INDEX 01"},
-        {"track 2 before track 1",
-         "FILE \"a.wav\" WAVE\n TRACK 01 AUDIO\n  INDEX 01 00:30:00\n TRACK 02 AUDIO\n"
-         "  INDEX 01 00:10:00\n",
-         5, "track 2 does not start after the track before it"},
-        {"track 2 where track 1 starts",
-         "FILE \"a.wav\" WAVE\n TRACK 01 AUDIO\n  INDEX 01 00:30:00\n TRACK 02 AUDIO\n"
-         "  INDEX 00 00:20:00\n  INDEX 01 00:30:00\n",
-         6, "track 2 does not start after the track before it"},
-        {"track 3 before track 2",
-         "FILE \"a.wav\" WAVE\n TRACK 01 AUDIO\n  INDEX 01 00:00:00\n TRACK 02 AUDIO\n"
-         "  INDEX 01 05:00:00\n TRACK 03 AUDIO\n  INDEX 01 04:59:74\n",
-         7, "track 3 does not start after the track before it"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const CueSheetReading reading = readCueSheetText(c.sheet);
-        EXPECT_EQ(reading.error, c.error);
-        EXPECT_EQ(reading.line, c.line);
-        EXPECT_TRUE(reading.cuts.empty());
-    }
-    // An INDEX 00 of the next track before the last INDEX 01 is no start: it passes.
-    EXPECT_EQ(readCueSheetText("TRACK 1 AUDIO\nINDEX 01 00:00:00\nTRACK 2 AUDIO\nINDEX 00 "
-                               "00:00:00\nINDEX 01 00:01:00\n")
-                  .cuts,
-              std::vector<std::int64_t>{100});
-}
-
 // The sheet is opened as the input is: anything but a regular file is refused before a
 // byte is read, and a FIFO without a writer never makes the open wait.
 TEST(CueSheetFile, RefusesEverythingButARegularFileAtOnce) {
