@@ -46,6 +46,15 @@ inline std::int64_t packetTime(const AVPacket& packet) {
     return packet.pts != AV_NOPTS_VALUE ? packet.pts : packet.dts;
 }
 
+/// The 32-bit little-endian number at `bytes` (as skip-samples side data holds them).
+inline std::uint32_t littleEndian32(const std::uint8_t* bytes) {
+    return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
+           static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+}
+
+/// Reading that no one asks to stop: short pieces just written.
+inline const ProgressCallback kNoProgress;
+
 /// A decoded frame's time stamp: its own, or the decoder's best guess when it has none.
 inline std::int64_t frameTime(const AVFrame& frame) {
     return frame.pts != AV_NOPTS_VALUE ? frame.pts : frame.best_effort_timestamp;

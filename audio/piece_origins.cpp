@@ -13,92 +13,14 @@
 
 #include "audio/exact_time.h"
 #include "audio/ffmpeg_objects.h"
+#include "audio/mp3_frames.h"
+#include "audio/play_start.h"
 
 namespace tesmoro::audio {
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// What the first look at a piece finds: where its packets and its played sound start
-// on its own timeline, and whether it says it was copied out of a longer stream.
-struct PieceStart {
-    ExactTime firstPacket;  // the time stamp of its first audio packet
-    ExactTime playStart;    // the time stamp of the first sample its decoder puts out
-    bool reservoirStart = false;
-    bool noAudio = false;  // not one audio packet: the piece lasts no time
-};
-
-// The samples the decoder drops before the first one it plays: an encoder's delay,
-// the decoder's own, a frame that could not be decoded alone.
-ExactTime decoderSkip(const PieceStart& start) {
-    return start.playStart - start.firstPacket;
-}
-
-// What the checks below read of an MPEG-1/2/2.5 Layer III frame header, the four bytes
-// at `bytes`; nothing when they are no such header.
-struct Layer3Header {
-    int version;  // 3: MPEG-1; 2: MPEG-2; 0: MPEG-2.5
-    bool crc;     // a 16-bit CRC follows the header
-    int rateIndex;
-    int sampleIndex;
-    int padding;
-};
-
-std::optional<Layer3Header> layer3Header(const std::uint8_t* bytes) {
-    if (bytes[0] != 0xFF || (bytes[1] & 0xE0) != 0xE0)
-        return std::nullopt;
-    const int version = (bytes[1] >> 3) & 0x3;
-    const int layer = (bytes[1] >> 1) & 0x3;  // 1: Layer III
-    if (version == 1 || layer != 1)
-        return std::nullopt;
-    return Layer3Header{.version = version,
-                        .crc = (bytes[1] & 0x1) == 0,
-                        .rateIndex = bytes[2] >> 4,
-                        .sampleIndex = (bytes[2] >> 2) & 0x3,
-                        .padding = (bytes[2] >> 1) & 0x1};
-}
-
-// An MP3 frame whose side information starts with main_data_begin > 0 takes part of
-// its data from the frames before it (the bit reservoir). An encoder never does so in
-// its first frame, so a piece that starts that way was cut out of a longer stream.
-bool refersToEarlierFrames(const AVPacket& packet) {
-    if (packet.size < 7)
-        return false;
-    const std::optional<Layer3Header> header = layer3Header(packet.data);
-    if (!header)
-        return false;
-    // The side information follows the 4-byte header and the CRC, when there is one.
-    const std::size_t sideInfo = header->crc ? 6 : 4;
-    if (static_cast<std::size_t>(packet.size) < sideInfo + 2)
-        return false;
-    const unsigned first = packet.data[sideInfo];
-    const unsigned second = packet.data[sideInfo + 1];
-    const unsigned mainDataBegin = header->version == 3 ? (first << 1) | (second >> 7) : first;
-    return mainDataBegin > 0;
-}
-
-// The size of the Layer III frame whose header starts at `bytes`, or 0 when these four
-// bytes are no such header.
-std::size_t layer3FrameSize(const std::uint8_t* bytes) {
-    constexpr std::array<int, 15> kMpeg1Rates = {0,   32,  40,  48,  56,  64,  80, 96,
-                                                 112, 128, 160, 192, 224, 256, 320};
-    constexpr std::array<int, 15> kMpeg2Rates = {0,  8,  16, 24,  32,  40,  48, 56,
-                                                 64, 80, 96, 112, 128, 144, 160};
-    constexpr std::array<int, 3> kSampleRates = {44100, 48000, 32000};
-    const std::optional<Layer3Header> header = layer3Header(bytes);
-    if (!header || header->rateIndex == 0 || header->rateIndex == 15 || header->sampleIndex == 3)
-        return 0;
-    const bool mpeg1 = header->version == 3;
-    const int sampleRate =
-        kSampleRates[static_cast<std::size_t>(header->sampleIndex)] >> (mpeg1                  ? 0
-                                                                        : header->version == 2 ? 1
-                                                                                               : 2);
-    const int kbits =
-        (mpeg1 ? kMpeg1Rates : kMpeg2Rates)[static_cast<std::size_t>(header->rateIndex)];
-    return static_cast<std::size_t>((mpeg1 ? 144000 : 72000) * kbits / sampleRate +
-                                    header->padding);
-}
 
 // FFmpeg's MP3 reader trusts a frame only when another follows it, so it refuses to
 // open a file of tags, a header frame (Xing, Info) and at most one frame of sound, as
@@ -137,100 +59,15 @@ bool tooShortForTheMp3Reader(const OpenedFile& file) {
     return true;
 }
 
-// An opened piece, its audio stream chosen and every other stream left unread.
-struct OpenPiece {
-    OpenPiece(const OpenedFile& file, const ProgressCallback& progress)
-        : input(file, progress), stream(input.onlyAudioStream()) {}
-
-    AVStream* audio() const { return input->streams[stream]; }
-    ExactTime stamp(std::int64_t ticks) const { return exactTime(ticks, audio()->time_base); }
-
-    // The next packet of the audio stream into `packet`; false at the end.
-    bool readPacket(Packet& packet) const {
-        for (;;) {
-            packet.unref();
-            const int code = input.readFrame(packet.get());
-            if (code == AVERROR_EOF)
-                return false;
-            check(code, FailureKind::ReadAudio, input.path());
-            if (packet->stream_index == stream)
-                return true;
-        }
-    }
-
-    MediaInput input;
-    int stream;
-};
-
-// Decodes as a player does: frames that cannot be decoded are passed over, as FFmpeg's
-// own tools pass over them, and every sample the decoder puts out is counted.
-class PlayingDecoder {
-public:
-    explicit PlayingDecoder(const OpenPiece& piece)
-        : m_piece(piece), m_decoder(piece.input, piece.stream) {}
-
-    // Hands `packet` (nullptr: the end) to the decoder; calls `take` with each frame
-    // that comes out. Stops early, giving false, when `take` gives false.
-    template <typename Take>
-    bool decode(const AVPacket* packet, Take&& take) {
-        const int sent = avcodec_send_packet(m_decoder.get(), packet);
-        if (sent != AVERROR_INVALIDDATA)
-            check(sent, FailureKind::ReadAudio, m_piece.input.path());
-        for (;;) {
-            const int code = avcodec_receive_frame(m_decoder.get(), m_frame.get());
-            if (code == AVERROR(EAGAIN) || code == AVERROR_EOF)
-                return true;
-            if (code == AVERROR_INVALIDDATA)
-                continue;
-            check(code, FailureKind::ReadAudio, m_piece.input.path());
-            const bool goOn = take(*m_frame.get());
-            m_frame.unref();
-            if (!goOn)
-                return false;
-        }
-    }
-
-private:
-    const OpenPiece& m_piece;
-    Decoder m_decoder;
-    Frame m_frame;
-};
-
-PieceStart readStart(const OpenedFile& file, const ProgressCallback& progress) {
-    PieceStart start;
-    std::optional<OpenPiece> opened;
+// A piece's start, or no audio for a piece too short for FFmpeg's MP3 reader.
+PlayStart readStart(const OpenedFile& file, const ProgressCallback& progress) {
     try {
-        opened.emplace(file, progress);
+        return readPlayStart(file, progress);
     } catch (const JobFailure& failure) {
         if (failure.facts().kind != FailureKind::ReadAudio || !tooShortForTheMp3Reader(file))
             throw;
-        start.noAudio = true;
-        return start;
+        return PlayStart{.noAudio = true};
     }
-    const OpenPiece& piece = *opened;
-    Packet packet;
-    if (!piece.readPacket(packet)) {
-        start.noAudio = true;
-        return start;
-    }
-    const std::int64_t firstTicks = packetTime(*packet.get());
-    start.firstPacket = piece.stamp(firstTicks == AV_NOPTS_VALUE ? 0 : firstTicks);
-    start.playStart = start.firstPacket;
-    start.reservoirStart = piece.audio()->codecpar->codec_id == AV_CODEC_ID_MP3 &&
-                           refersToEarlierFrames(*packet.get());
-    PlayingDecoder decoder(piece);
-    const auto firstFrame = [&](const AVFrame& frame) {
-        const std::int64_t ticks = frameTime(frame);
-        if (ticks != AV_NOPTS_VALUE)
-            start.playStart = piece.stamp(ticks);
-        return false;
-    };
-    do {
-        if (!decoder.decode(packet.get(), firstFrame))
-            return start;
-    } while (piece.readPacket(packet));
-    decoder.decode(nullptr, firstFrame);
-    return start;
 }
 
 // The sum of the piece's packet durations: its length on the timeline of the stream it
@@ -293,7 +130,7 @@ ExactTime playedLength(const OpenedFile& file, const ProgressCallback& progress)
 }
 
 // How the join before `next` is read, from the evidence `next` gives.
-JoinReading joinReading(const PieceStart& next) {
+JoinReading joinReading(const PlayStart& next) {
     if (earlier(ExactTime{}, next.firstPacket))
         return JoinReading::Timestamps;
     if (next.reservoirStart)
@@ -305,7 +142,7 @@ JoinReading joinReading(const PieceStart& next) {
 
 std::vector<PieceOrigin> readPieceOrigins(const std::vector<OpenedFile>& pieces,
                                           const ProgressCallback& progress, fs::path& reading) {
-    std::vector<PieceStart> starts;
+    std::vector<PlayStart> starts;
     starts.reserve(pieces.size());
     for (const OpenedFile& piece : pieces) {
         reading = piece.path;
@@ -339,8 +176,7 @@ std::vector<PieceOrigin> readPieceOrigins(const std::vector<OpenedFile>& pieces,
             // piece's decoder then drops its own start.
             reading = pieces[b].path;
             if (const std::optional<ExactTime> length = packetLength(pieces[b], progress)) {
-                origin.origin =
-                    before.origin + *length + decoderSkip(starts[k]) - decoderSkip(starts[b]);
+                origin.origin = before.origin + *length + starts[k].skip() - starts[b].skip();
                 continue;
             }
             origin.reading = JoinReading::EncodedOneByOne;
