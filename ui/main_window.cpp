@@ -324,6 +324,17 @@ void MainWindow::followInputPath() {
     m_txtNamePrefix->end(false);
 }
 
+// The job puts each file name straight after the output text, so "/home/me/out" would
+// write "/home/me/outsong1.lrc". When the text names an existing folder it gets the
+// separator it lacks, as the command line's -o does; any other text is left as typed.
+void MainWindow::completeOutputFolder() {
+    const QString folder = m_txtSavePath->text();
+    if (folder.isEmpty() || folder.endsWith(QDir::separator()) ||
+        folder.endsWith(QLatin1Char('/')) || !QFileInfo(folder).isDir())
+        return;
+    setTextKeepingCaret(m_txtSavePath, folder + QDir::separator());
+}
+
 // The chosen folder always ends in a separator, because the job puts the file name
 // straight after it; a root such as "/" already does.
 void MainWindow::chooseOutputFolder() {
@@ -340,6 +351,7 @@ void MainWindow::chooseOutputFolder() {
 void MainWindow::startSplit() {
     if (m_jobRunner.running())
         return;
+    completeOutputFolder();
     const RequestOrRefusal built = buildSplitRequest(splitChoices(
         m_options,
         SplitSettings{m_text1->text().toStdString(), m_txtSavePath->text().toStdString(),
@@ -355,22 +367,51 @@ void MainWindow::startSplit() {
         return;
     }
     const JobRunner::Result result = m_jobRunner.run(built.request);
-    for (const WindowJobHost::Message& message : result.messages)
-        m_platform.showMessage(this, message.kind, message.text, message.detail);
+    // A close that stopped the job closes the window now, with nothing more to read.
+    if (std::exchange(m_closeAfterJob, false)) {
+        close();
+        return;
+    }
     const JobReport& report = result.report;
+    const bool completed = report.outcome == JobOutcome::Completed;
+    for (std::size_t i = 0; i < result.messages.size(); ++i) {
+        const WindowJobHost::Message& message = result.messages[i];
+        if (completed && i + 1 == result.messages.size())
+            showCompletion(message, result.folder);
+        else
+            m_platform.showMessage(this, message.kind, message.text, message.detail);
+    }
     // A completed split ends the program; after a refusal, a failure or a stop every box
     // stays as it was, so the user can correct it and split again.
-    if (report.outcome == JobOutcome::Completed) {
+    if (completed) {
         close();
         m_platform.quit();
     }
 }
 
-// Closing while a job runs asks it to stop; the window stays until it has.
+// The completion offers the folder the pieces are in; 确定 stays the default, so that
+// Enter and Esc only close the message.
+void MainWindow::showCompletion(const WindowJobHost::Message& message, const QString& folder) {
+    const Choices choices{{QStringLiteral("确定"), QStringLiteral("打开文件夹")}, 0, 0};
+    if (m_platform.ask(this, message.kind, message.text, message.detail, choices) == 1)
+        m_platform.openUrl(QUrl::fromLocalFile(QDir::fromNativeSeparators(folder)));
+}
+
+// Closing while a job runs asks whether to stop it. 停止 stops it as Cancel does, and
+// the window closes once it has; 继续 lets it run on as if nothing was asked.
 void MainWindow::closeEvent(QCloseEvent* event) {
     if (m_jobRunner.running()) {
-        m_jobRunner.requestStop();
         event->ignore();
+        if (m_closeAfterJob)
+            return;
+        const Choices choices{{QStringLiteral("停止"), QStringLiteral("继续")}, 1, 1};
+        const int chosen =
+            m_platform.ask(this, MessageKind::Warning, QStringLiteral("正在分割，要停止吗？"),
+                           QStringLiteral("停止后窗口随即关闭。"), choices);
+        if (chosen == 0 && m_jobRunner.running()) {
+            m_closeAfterJob = true;
+            m_jobRunner.requestStop();
+        }
         return;
     }
     QWidget::closeEvent(event);

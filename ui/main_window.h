@@ -48,7 +48,9 @@ private:
     void setWholeInputPath(const QString& path);
     void followInputPath();
     void chooseOutputFolder();
+    void completeOutputFolder();
     void startSplit();
+    void showCompletion(const WindowJobHost::Message& message, const QString& folder);
     void showAbout();
     void takeOptions(const SplitOptions& options);
     void followOptions();
@@ -78,6 +80,7 @@ private:
     QPointer<QWidget> m_optionsWindow;
     SplitOptions m_options;
     JobRunner m_jobRunner;
+    bool m_closeAfterJob = false;  // the close question was answered 停止
 };
 
 }  // namespace tesmoro::ui

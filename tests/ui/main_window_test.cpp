@@ -941,12 +941,13 @@ void MainWindowTest::completedSplitWritesFilesAndEnds() {
     box("TxtMin")->setText(QStringLiteral("2"));
     QTest::mouseClick(child<QPushButton>("CmdStart"), Qt::LeftButton);
 
-    QCOMPARE(m_platform->messages.size(), 1);
-    QCOMPARE(m_platform->messages.first().kind, MessageKind::Information);
-    QCOMPARE(m_platform->messages.first().text, QString::fromUtf8(messages::kJobCompleted));
-    QCOMPARE(m_platform->messages.first().detail,
+    QVERIFY(m_platform->messages.isEmpty());
+    QCOMPARE(m_platform->questions.size(), 1);
+    QCOMPARE(m_platform->questions.first().kind, MessageKind::Information);
+    QCOMPARE(m_platform->questions.first().text, QString::fromUtf8(messages::kJobCompleted));
+    QCOMPARE(m_platform->questions.first().detail,
              QStringLiteral("已写入 2 个文件，位于 %1").arg(native(work.path() + "/")));
-    QVERIFY2(m_platform->messages.first().parentVisible, "the message comes before the close");
+    QVERIFY2(m_platform->questions.first().parentVisible, "the message comes before the close");
     QCOMPARE(m_platform->quitRequests, 1);
     QVERIFY(!m_window->isVisible());
 
@@ -993,8 +994,9 @@ void MainWindowTest::failedSplitKeepsTheWindowForAnotherTry() {
     QVERIFY(writeFile(input, "[00:01.00]one\r\n[02:30.00]two\r\n"));
     box("Text1")->setText(native(input));
     QTest::mouseClick(child<QPushButton>("CmdStart"), Qt::LeftButton);
-    QCOMPARE(m_platform->messages.size(), 2);
-    QCOMPARE(m_platform->messages.last().text, QString::fromUtf8(messages::kJobCompleted));
+    QCOMPARE(m_platform->messages.size(), 1);
+    QCOMPARE(m_platform->questions.size(), 1);
+    QCOMPARE(m_platform->questions.last().text, QString::fromUtf8(messages::kJobCompleted));
     QCOMPARE(m_platform->quitRequests, 1);
     const QDir out(work.path());
     QVERIFY(out.exists(QStringLiteral("real1.lrc")));
@@ -1234,8 +1236,9 @@ void MainWindowTest::optionsShowInTheSplit() {
     box("TxtMin")->setText(QStringLiteral("2"));
     QTest::mouseClick(child<QPushButton>("CmdStart"), Qt::LeftButton);
 
-    QCOMPARE(m_platform->messages.size(), 1);
-    QCOMPARE(m_platform->messages.first().text, QString::fromUtf8(messages::kJobCompleted));
+    QVERIFY(m_platform->messages.isEmpty());
+    QCOMPARE(m_platform->questions.size(), 1);
+    QCOMPARE(m_platform->questions.first().text, QString::fromUtf8(messages::kJobCompleted));
     const QDir out(work.path());
     for (int n = 1; n <= files; ++n)
         QVERIFY2(out.exists(QStringLiteral("song%1.lrc").arg(n)), qPrintable(QString::number(n)));
