@@ -45,6 +45,9 @@ private:
     void buildControls();
     void chooseInputFile();
     void takeDroppedFiles(const QStringList& paths);
+    void takeDroppedAudio(const QStringList& audio);
+    void askAboutDroppedAudio(const QString& file);
+    void takeDroppedFolder(const QStringList& paths);
     void setWholeInputPath(const QString& path);
     void followInputPath();
     void chooseOutputFolder();

@@ -724,11 +724,13 @@ void MainWindowTest::dropTakesFirstFileOnly_data() {
                                  << QStringList{"/music/one.lrc", "/music/two.lrc",
                                                 "/other/three.lrc"}
                                  << native("/music/one.lrc") << native("/music/") << "one";
-    QTest::newRow("folder with a dotted name")
-        << true << QStringList{"/d/dir.old"} << native("/d/dir.old") << native("/d/") << "dir";
-    QTest::newRow("file without extension")
-        << true << QStringList{"/d/readme"} << native("/d/readme") << "kept"
-        << "kept";
+    // Neither is lyrics: the drop is taken (not inserted as text) and the boxes stay.
+    QTest::newRow("other kind with a dotted name") << true << QStringList{"/d/dir.old"} << "start"
+                                                   << "kept"
+                                                   << "kept";
+    QTest::newRow("file without extension") << true << QStringList{"/d/readme"} << "start"
+                                            << "kept"
+                                            << "kept";
     QTest::newRow("selected text") << false << QStringList{"/music/song.lrc"} << "start"
                                    << "kept"
                                    << "kept";
@@ -757,7 +759,7 @@ void MainWindowTest::dropTakesFirstFileOnly() {
     QCOMPARE(text1->text(), input);
     QCOMPARE(box("TxtSavePath")->text(), folder);
     QCOMPARE(box("TxtNamePrefix")->text(), prefix);
-    if (files)
+    if (files && input != QLatin1String("start"))
         QCOMPARE(text1->cursorPosition(), input.size());
 }
 

@@ -123,11 +123,11 @@ void WindowQuestionsTest::makeWindow(std::shared_ptr<QSemaphore> gate) {
 }
 
 void WindowQuestionsTest::outputFolderTypedWithoutSeparator_data() {
-    QTest::addColumn<QString>("typed");   // under the work folder
-    QTest::addColumn<bool>("makeOut");    // whether the folder "out" exists
-    QTest::addColumn<QString>("shown");   // the output box after the start
+    QTest::addColumn<QString>("typed");    // under the work folder
+    QTest::addColumn<bool>("makeOut");     // whether the folder "out" exists
+    QTest::addColumn<QString>("shown");    // the output box after the start
     QTest::addColumn<QString>("written");  // the first piece, under the work folder
-    QTest::addColumn<QString>("folder");  // the completion's folder, under the work folder
+    QTest::addColumn<QString>("folder");   // the completion's folder, under the work folder
 
     QTest::newRow("existing folder") << "/out" << true << "/out/"
                                      << "/out/song1.lrc"
@@ -187,8 +187,7 @@ void WindowQuestionsTest::questionBoxKeys_data() {
     QTest::newRow("close: Esc") << close << 1 << 1 << int(Qt::Key_Escape) << 1;
     QTest::newRow("completion: Enter") << completion << 0 << 0 << int(Qt::Key_Return) << 0;
     QTest::newRow("completion: Esc") << completion << 0 << 0 << int(Qt::Key_Escape) << 0;
-    QTest::newRow("three: Esc") << QStringList{"a", "b", "c"} << 0 << 2 << int(Qt::Key_Escape)
-                                << 2;
+    QTest::newRow("three: Esc") << QStringList{"a", "b", "c"} << 0 << 2 << int(Qt::Key_Escape) << 2;
 }
 
 // The box the real platform asks with: its buttons in the order given, the default one
@@ -200,9 +199,9 @@ void WindowQuestionsTest::questionBoxKeys() {
     QFETCH(int, key);
     QFETCH(int, chosen);
 
-    const auto question = makeQuestionBox(nullptr, MessageKind::Warning, QStringLiteral("问题"),
-                                          QStringLiteral("说明"),
-                                          Choices{labels, defaultIndex, escapeIndex});
+    const auto question =
+        makeQuestionBox(nullptr, MessageKind::Warning, QStringLiteral("问题"),
+                        QStringLiteral("说明"), Choices{labels, defaultIndex, escapeIndex});
     QCOMPARE(question->windowTitle(), QStringLiteral("Tesmoro"));
     const QList<QAbstractButton*> buttons = question->buttons();
     QStringList shown;
