@@ -174,6 +174,8 @@ void MainWindow::buildControls() {
     m_txtSavePath = addBox("TxtSavePath", {}, kTxtSavePath);
     tie(label, m_txtSavePath, label->text());
     m_cmdSavePath = addButton("CmdSavePath", QStringLiteral("浏览..."), kCmdSavePath);
+    m_cmdFile1->setAccessibleName(QStringLiteral("浏览 LRC 文件"));
+    m_cmdSavePath->setAccessibleName(QStringLiteral("浏览输出文件夹"));
     m_cmdFile1->setAccessibleDescription(QStringLiteral("选择LRC歌词文件"));
     m_cmdSavePath->setAccessibleDescription(QStringLiteral("选择输出文件夹"));
     label = addLabel("Label3", QStringLiteral("文件名前缀"), kLabel3, songFont(), Qt::AlignLeft,
@@ -513,6 +515,8 @@ void MainWindow::followOptions() {
     for (QLineEdit* box : {m_txtHour, m_txtMin, m_txtSec})
         box->setEnabled(byLength);
     if (options.isDefault()) {
+        // Hidden, it is still in the accessible tree; it is named there as well.
+        m_cmdOptionsSummary->setAccessibleName(QStringLiteral("选项：默认"));
         m_cmdOptionsSummary->hide();
         return;
     }

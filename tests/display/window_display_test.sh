@@ -468,8 +468,8 @@ text|文件名前缀|
 text|目标分割时长：小时|
 text|目标分割时长：分|
 text|目标分割时长：秒|
-push button|浏览...|选择LRC歌词文件
-push button|浏览...|选择输出文件夹
+push button|浏览 LRC 文件|选择LRC歌词文件
+push button|浏览输出文件夹|选择输出文件夹
 link|技术支持 E-mail: $support_mail|mailto:$support_mail
 link|Copyright (C) Velkarn|$home_url
 link|更多歌词、字幕工具 尽在Velkarn下载中心|$site_root/download.htm

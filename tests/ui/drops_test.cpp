@@ -14,6 +14,7 @@
 #include "tests/support/fake_platform.h"
 #include "ui/file_drop_filter.h"
 #include "ui/main_window.h"
+#include "ui/options_window.h"
 #include "ui/split_options.h"
 
 using namespace tesmoro;
@@ -74,6 +75,8 @@ private slots:
     void unusableFilesAreNamed();
     void everyBoxTakesAPath_data();
     void everyBoxTakesAPath();
+    void optionBoxesTakeAPath_data();
+    void optionBoxesTakeAPath();
 
 private:
     template <class T>
@@ -140,9 +143,8 @@ void DropsTest::sortsByKind_data() {
     QTest::newRow("lyrics and recordings in any case")
         << QStringList{"a.LRC", "b.lrc", "c.Mp3", "d.opus"} << "a.LRC"
         << QStringList{"c.Mp3", "d.opus"} << QStringList{};
-    QTest::newRow("folders named as files")
-        << QStringList{"x.lrc/", "y.mp3/", "z.lrc"} << "z.lrc" << QStringList{}
-        << QStringList{"x.lrc", "y.mp3"};
+    QTest::newRow("folders named as files") << QStringList{"x.lrc/", "y.mp3/", "z.lrc"} << "z.lrc"
+                                            << QStringList{} << QStringList{"x.lrc", "y.mp3"};
     QTest::newRow("other kinds") << QStringList{"notes.txt", "sheet.cue", "readme"} << ""
                                  << QStringList{}
                                  << QStringList{"notes.txt", "sheet.cue", "readme"};
@@ -202,21 +204,20 @@ void DropsTest::recordingsSetOneCutSource_data() {
     QTest::newRow("several replace the pieces before")
         << pieces << false << QStringList{"/m/n2.wav", "/m/n1.wav"} << "" << pieces << false
         << "/m/rec.mp3" << QStringList{"/m/n1.wav", "/m/n2.wav"};
-    QTest::newRow("one is cut with the times")
-        << times << false << QStringList{"/m/song.flac"} << "" << times << true << "/m/song.flac"
-        << before;
+    QTest::newRow("one is cut with the times") << times << false << QStringList{"/m/song.flac"}
+                                               << "" << times << true << "/m/song.flac" << before;
     QTest::newRow("one is cut with the length, lyrics beside it")
         << length << false << QStringList{"/m/song.lrc", "/m/song.mp3"} << "" << length << true
         << "/m/song.mp3" << before;
     QTest::newRow("one over pieces: cut it instead")
-        << pieces << false << QStringList{"/m/song.lrc", "/m/song.mp3"} << kCutToo << length
-        << true << "/m/song.mp3" << before;
-    QTest::newRow("one over pieces: add it") << pieces << false << QStringList{"/m/old0.mp3"}
-                                             << kAddPiece << pieces << false << "/m/rec.mp3"
-                                             << (before + QStringList{"/m/old0.mp3"});
-    QTest::newRow("one over pieces: cancelled") << pieces << false << QStringList{"/m/x.mp3"}
-                                                << kCancel << pieces << false << "/m/rec.mp3"
-                                                << before;
+        << pieces << false << QStringList{"/m/song.lrc", "/m/song.mp3"} << kCutToo << length << true
+        << "/m/song.mp3" << before;
+    QTest::newRow("one over pieces: add it")
+        << pieces << false << QStringList{"/m/old0.mp3"} << kAddPiece << pieces << false
+        << "/m/rec.mp3" << (before + QStringList{"/m/old0.mp3"});
+    QTest::newRow("one over pieces: cancelled")
+        << pieces << false << QStringList{"/m/x.mp3"} << kCancel << pieces << false << "/m/rec.mp3"
+        << before;
 }
 
 // Each drop leaves one cut source and, with a recording to cut, only beside a source
@@ -250,8 +251,7 @@ void DropsTest::recordingsSetOneCutSource() {
         const Choices& choices = m_platform->questions.first().choices;
         QCOMPARE(choices.labels, (QStringList{kCutToo, kAddPiece, kCancel}));
         QCOMPARE(choices.escapeIndex, 2);
-        QVERIFY(m_platform->questions.first().text.contains(
-            QFileInfo(dropped.last()).fileName()));
+        QVERIFY(m_platform->questions.first().text.contains(QFileInfo(dropped.last()).fileName()));
     }
     QVERIFY(m_platform->messages.isEmpty());
     const SplitOptions kept = loadOptions();
@@ -310,8 +310,13 @@ void DropsTest::everyBoxTakesAPath_data() {
     QTest::addColumn<QString>("text1");    // Text1 afterwards, under the work folder
     QTest::addColumn<QString>("folder");   // TxtSavePath afterwards, under the work folder
 
-    QTest::newRow("folder on the output box") << "TxtSavePath" << "/out" << "" << "/out/";
-    QTest::newRow("file on the output box") << "TxtSavePath" << "/out/song.lrc" << ""
+    QTest::newRow("folder on the output box") << "TxtSavePath"
+                                              << "/out"
+                                              << ""
+                                              << "/out/";
+    QTest::newRow("file on the output box") << "TxtSavePath"
+                                            << "/out/song.lrc"
+                                            << ""
                                             << "/out/";
     for (const char* box : {"TxtNamePrefix", "TxtHour", "TxtMin", "TxtSec"}) {
         QTest::addRow("lyrics on %s", box) << box << "/out/song.lrc"
@@ -349,8 +354,46 @@ void DropsTest::everyBoxTakesAPath() {
     QCOMPARE(child<QLineEdit>("TxtSavePath")->text(), native(work + folder));
     if (box != QLatin1String("TxtSavePath"))
         QCOMPARE(target->text(), box == QLatin1String("TxtNamePrefix") ? QStringLiteral("song")
-                                                                      : before.value(box));
+                                                                       : before.value(box));
     QVERIFY(m_platform->messages.isEmpty());
+}
+
+void DropsTest::optionBoxesTakeAPath_data() {
+    QTest::addColumn<int>("source");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("dropped");
+    QTest::newRow("CUE sheet") << int(CutSource::CueSheet) << "TxtCueSheet"
+                               << "/album.cue";
+    QTest::newRow("chapters") << int(CutSource::Chapters) << "TxtChapters"
+                              << "/book.m4b";
+    QTest::newRow("recording") << int(CutSource::Length) << "TxtAudio"
+                               << "/song.flac";
+}
+
+// A file dropped on a box of 选项 names that box's file, as its path.
+void DropsTest::optionBoxesTakeAPath() {
+    QFETCH(int, source);
+    QFETCH(QString, box);
+    QFETCH(QString, dropped);
+
+    SplitOptions start;
+    start.cutSource = CutSource(source);
+    start.cutAudio = true;
+    start.audioInput = QStringLiteral("before");
+    saveOptions(start);
+    makeWindow();
+    m_window->showOptions();
+    auto* options = m_window->findChild<OptionsWindow*>();
+    QVERIFY(options != nullptr);
+    QVERIFY(QTest::qWaitForWindowExposed(options));
+    auto* target = options->findChild<QLineEdit*>(box);
+    QVERIFY(target != nullptr);
+    QVERIFY(target->isEnabled());
+
+    const QString path = native(m_work->path() + dropped);
+    const auto data = fileDrop({path});
+    QVERIFY(dragAndDrop(target, data.get()));
+    QCOMPARE(target->text(), path);
 }
 
 QTEST_MAIN(DropsTest)

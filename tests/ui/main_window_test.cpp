@@ -448,9 +448,9 @@ void MainWindowTest::tellsAssistiveToolsWhatEachControlIs_data() {
                             << "";
     QTest::newRow("TxtSec") << "TxtSec" << edit << "目标分割时长：秒"
                             << "";
-    QTest::newRow("CmdFile1") << "CmdFile1" << button << "浏览..."
+    QTest::newRow("CmdFile1") << "CmdFile1" << button << "浏览 LRC 文件"
                               << "选择LRC歌词文件";
-    QTest::newRow("CmdSavePath") << "CmdSavePath" << button << "浏览..."
+    QTest::newRow("CmdSavePath") << "CmdSavePath" << button << "浏览输出文件夹"
                                  << "选择输出文件夹";
     QTest::newRow("CmdOptions") << "CmdOptions" << button << "选项..."
                                 << "分割位置、音频和播放器选项";
