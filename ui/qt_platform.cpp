@@ -14,6 +14,7 @@
 
 #include "engine/messages.h"
 #include "ui/detail_view.h"
+#include "ui/pictures.h"
 
 namespace tesmoro::ui {
 
@@ -33,6 +34,13 @@ std::unique_ptr<QMessageBox> makeBox(QWidget* parent, MessageKind kind, const QS
     auto box = std::make_unique<QMessageBox>(icon, QString::fromUtf8(messages::kProgramTitle), text,
                                              QMessageBox::NoButton, parent);
     addButtons(*box);
+    // The box keeps its icon kind (read by assistive tools and for its sound); only the
+    // picture shown is replaced by one drawn for the screen's scale.
+    if (auto* sign = box->findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label"))) {
+        const qreal ratio =
+            parent != nullptr ? parent->devicePixelRatioF() : qApp->devicePixelRatio();
+        sign->setPixmap(messageSign(kind == MessageKind::Warning, ratio));
+    }
     // The text is plain: a file name such as "<b>a</b>.lrc" is shown as it is, not read
     // as markup; the detail's view takes plain text only.
     box->setTextFormat(Qt::PlainText);

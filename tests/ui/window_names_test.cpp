@@ -35,7 +35,8 @@ void collect(QAccessibleInterface* node, QList<Seen>& out) {
         return;
     const QObject* object = node->object();
     out.append({node->role(), node->text(QAccessible::Name),
-                object != nullptr ? object->objectName() : QString(), node->state().invisible != 0});
+                object != nullptr ? object->objectName() : QString(),
+                node->state().invisible != 0});
     for (int i = 0; i < node->childCount(); ++i)
         collect(node->child(i), out);
 }
@@ -137,8 +138,7 @@ void WindowNamesTest::everyButtonIsNamedWithoutItsKey() {
     const QList<Seen> seen = accessibleTree(target);
     QVERIFY(seen.size() > 1);
     for (const Seen& object : seen) {
-        const QByteArray where =
-            (object.objectName + QLatin1Char(' ') + object.name).toUtf8();
+        const QByteArray where = (object.objectName + QLatin1Char(' ') + object.name).toUtf8();
         QVERIFY2(!carriesMnemonic(object.name), where.constData());
         if (object.role == QAccessible::Button || object.role == QAccessible::RadioButton ||
             object.role == QAccessible::CheckBox)
@@ -161,8 +161,8 @@ void WindowNamesTest::browseButtonsAreToldApart() {
         }
     }
     names.sort();
-    QCOMPARE(names, (QStringList{"浏览 CUE 文件", "浏览 LRC 文件", "浏览章节文件",
-                                 "浏览输出文件夹", "浏览音频分段", "浏览音频文件"}));
+    QCOMPARE(names, (QStringList{"浏览 CUE 文件", "浏览 LRC 文件", "浏览章节文件", "浏览输出文件夹",
+                                 "浏览音频分段", "浏览音频文件"}));
 }
 
 void WindowNamesTest::optionsOpenOnTheSourceInUse_data() {

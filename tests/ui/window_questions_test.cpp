@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressDialog>
@@ -19,6 +20,7 @@
 #include "engine/messages.h"
 #include "tests/support/fake_platform.h"
 #include "ui/main_window.h"
+#include "ui/pictures.h"
 #include "ui/qt_platform.h"
 
 using namespace tesmoro;
@@ -67,6 +69,8 @@ private slots:
     void completionOffersTheFolder();
     void closeDuringSplitAsks_data();
     void closeDuringSplitAsks();
+    void messageSignsAreDrawnForTheScale_data();
+    void messageSignsAreDrawnForTheScale();
 
 private:
     template <class T>
@@ -323,6 +327,38 @@ void WindowQuestionsTest::closeDuringSplitAsks() {
     QVERIFY(m_window.isNull() || !m_window->isVisible());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(m_window.isNull());
+}
+
+void WindowQuestionsTest::messageSignsAreDrawnForTheScale_data() {
+    QTest::addColumn<bool>("warning");
+    QTest::addColumn<bool>("question");
+    QTest::newRow("warning message") << true << false;
+    QTest::newRow("information message") << false << false;
+    QTest::newRow("warning question") << true << true;
+}
+
+// Each sign comes in the device pixels of scales 1 and 2, so that nothing is enlarged
+// on a doubled screen; both boxes show it and keep their icon kind.
+void WindowQuestionsTest::messageSignsAreDrawnForTheScale() {
+    QFETCH(bool, warning);
+    QFETCH(bool, question);
+
+    for (const qreal ratio : {1.0, 2.0}) {
+        const QPixmap sign = messageSign(warning, ratio);
+        QVERIFY(!sign.isNull());
+        QCOMPARE(sign.size(), QSize(32, 32) * ratio);
+        QCOMPARE(sign.devicePixelRatio(), ratio);
+        QVERIFY(sign.toImage() != messageSign(!warning, ratio).toImage());
+    }
+    const MessageKind kind = warning ? MessageKind::Warning : MessageKind::Information;
+    const auto box = question ? makeQuestionBox(nullptr, kind, QStringLiteral("问题"), {},
+                                                Choices{{kStop, kGoOn}, 1, 1})
+                              : makeMessageBox(nullptr, kind, QStringLiteral("消息"), {});
+    QCOMPARE(box->icon(), warning ? QMessageBox::Warning : QMessageBox::Information);
+    auto* shown = box->findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label"));
+    QVERIFY(shown != nullptr);
+    const QPixmap expected = messageSign(warning, box->devicePixelRatioF());
+    QCOMPARE(shown->pixmap().toImage(), expected.toImage());
 }
 
 QTEST_MAIN(WindowQuestionsTest)
