@@ -121,7 +121,13 @@ void AboutWindow::changeEvent(QEvent* event) {
         colourTexts();
 }
 
-// An engraved separator above the buttons: a grey line with a white one below it.
+std::pair<QColor, QColor> AboutWindow::separatorColours(const QPalette& palette) {
+    return {palette.color(QPalette::Active, QPalette::Dark),
+            palette.color(QPalette::Active, QPalette::Light)};
+}
+
+// An engraved separator above the buttons: a shadow line with a light one below it, in
+// the theme's colours.
 void AboutWindow::paintEvent(QPaintEvent*) {
     using namespace about_layout;
     // The picture follows the window to a screen of another scale.
@@ -130,10 +136,11 @@ void AboutWindow::paintEvent(QPaintEvent*) {
         m_picIcon->setPixmap(iconPicture(ratio));
     QPainter painter(this);
     const int y = toPixels(kLineTop);
+    const auto [shadow, light] = separatorColours(palette());
     painter.fillRect(
-        QRect(QPoint(toPixels(kWhiteLineLeft), y), QPoint(toPixels(kLineRight), y + 1)), Qt::white);
+        QRect(QPoint(toPixels(kWhiteLineLeft), y), QPoint(toPixels(kLineRight), y + 1)), light);
     painter.fillRect(QRect(QPoint(toPixels(kGreyLineLeft), y), QPoint(toPixels(kLineRight), y)),
-                     QColor(128, 128, 128));
+                     shadow);
 }
 
 void AboutWindow::armDedication() {

@@ -3,8 +3,11 @@
 // closes it, as OK and the title bar's close button do.
 #pragma once
 
+#include <QColor>
 #include <QDialog>
+#include <QPalette>
 #include <cstdint>
+#include <utility>
 
 class QPushButton;
 
@@ -23,6 +26,10 @@ public:
     static QString thanksText();
     /// The dedication that replaces the thanks, one carriage return between lines.
     static QString dedicationText();
+
+    /// The engraved separator's two lines, shadow above and light below, from
+    /// `palette`, so that a dark theme engraves it as a light one does.
+    static std::pair<QColor, QColor> separatorColours(const QPalette& palette);
 
 protected:
     void changeEvent(QEvent* event) override;

@@ -2,9 +2,12 @@
 
 #include <QDir>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QUrl>
 #include <QWidget>
+
+#include "ui/split_options.h"
 
 namespace tesmoro::ui {
 
@@ -31,6 +34,32 @@ void takeAsCopy(QDropEvent* event) {
 }
 
 }  // namespace
+
+SortedDrop sortDrop(const QStringList& paths) {
+    SortedDrop drop;
+    for (const QString& path : paths) {
+        const QFileInfo file(QDir::fromNativeSeparators(path));
+        const QString suffix = file.suffix().toLower();
+        if (file.isDir()) {
+            drop.refused << path;
+            drop.reasons << QStringLiteral("这是文件夹，不是文件");
+        } else if (isAudioFile(path)) {
+            drop.audio << path;
+        } else if (suffix == QLatin1String("lrc")) {
+            if (drop.lyrics.isEmpty())
+                drop.lyrics = path;
+        } else if (suffix == QLatin1String("cue")) {
+            // A sheet is one of several cut sources, each with a file of its own; it is
+            // chosen where the others are.
+            drop.refused << path;
+            drop.reasons << QStringLiteral("CUE文件请在“选项”中选择");
+        } else {
+            drop.refused << path;
+            drop.reasons << QStringLiteral("不是LRC歌词文件或音频文件");
+        }
+    }
+    return drop;
+}
 
 FileDropFilter::FileDropFilter(QWidget* box) : QObject(box) {
     box->setAcceptDrops(true);

@@ -7,6 +7,18 @@
 
 namespace tesmoro::ui {
 
+/// A drop's files, sorted by what the window does with each.
+struct SortedDrop {
+    QString lyrics;       // the first LRC file, or empty; later ones are left
+    QStringList audio;    // the recordings, in the order of the drop
+    QStringList refused;  // the rest (folders, other kinds), in the order of the drop
+    QStringList reasons;  // why each of `refused` is, in the same order
+};
+
+/// Sorts `paths` by kind: an LRC file, a recording (isAudioFile()), or neither. A
+/// folder is refused whatever its name ("/m/a.lrc/" or "/m/song.mp3" as a folder).
+SortedDrop sortDrop(const QStringList& paths);
+
 class FileDropFilter : public QObject {
     Q_OBJECT
 public:

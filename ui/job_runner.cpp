@@ -1,6 +1,9 @@
 #include "ui/job_runner.h"
 
+#include <QDir>
 #include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QProgressBar>
 #include <QProgressDialog>
@@ -10,6 +13,7 @@
 #include <utility>
 
 #include "engine/messages.h"
+#include "ui/input_blocker.h"
 
 namespace tesmoro::ui {
 
@@ -30,7 +34,9 @@ QProgressDialog* makeProgressDialog(QWidget& window, WindowJobHost& host) {
     // It is the dialog's own, which holds the range.
     if (auto* bar = dialog->findChild<QProgressBar*>())
         bar->setAccessibleName(QStringLiteral("分割进度"));
-    dialog->setWindowModality(Qt::WindowModal);
+    // Not modal: a modal dialog would keep the window's close button from reaching it.
+    // The runner blocks the window's input instead.
+    dialog->setWindowModality(Qt::NonModal);
     dialog->setAutoClose(false);
     dialog->setAutoReset(false);
     dialog->setMinimumDuration(0);
@@ -39,8 +45,21 @@ QProgressDialog* makeProgressDialog(QWidget& window, WindowJobHost& host) {
     return dialog;
 }
 
+// The folder the pieces are really in, with its final separator. The output text is a
+// start that each file name follows, so a text without its separator ("/m/out") puts
+// the pieces in the folder above it ("/m/outsong1.lrc").
+QString piecesFolder(const JobReport& report, const SplitRequest& request) {
+    if (report.pieces.empty())
+        return QString::fromStdString(request.settings.outputFolder);
+    const QString first = QFile::decodeName(report.pieces.front().path.c_str());
+    QString folder = QDir::toNativeSeparators(QFileInfo(first).absolutePath());
+    if (!folder.endsWith(QDir::separator()))
+        folder += QDir::separator();
+    return folder;
+}
+
 QString completionDetail(const JobReport& report, const SplitRequest& request) {
-    const QString folder = QString::fromStdString(request.settings.outputFolder);
+    const QString folder = piecesFolder(report, request);
     return report.audioPieces.empty()
                ? QStringLiteral("已写入 %1 个文件，位于 %2").arg(report.pieces.size()).arg(folder)
                : QStringLiteral("已写入 %1 个歌词文件和 %2 个音频文件，位于 %3")
@@ -88,6 +107,7 @@ JobRunner::Result JobRunner::run(const SplitRequest& request) {
             dialog->setValue(dialogValue(host));
     });
     m_host = &host;
+    const InputBlocker blocker(m_window);
     showTimer.start(audioWork ? std::chrono::milliseconds(0) : m_progressDelay);
     thread->start();
     if (!thread->isFinished())
@@ -100,6 +120,7 @@ JobRunner::Result JobRunner::run(const SplitRequest& request) {
     m_host = nullptr;
 
     result.messages = host.takeHeldMessages();
+    result.folder = piecesFolder(result.report, request);
     // The job's last word is the message of its outcome; after a completed split it is
     // the completion, which says how many files were written, and where.
     if (result.report.outcome == JobOutcome::Completed && !result.messages.empty())

@@ -34,6 +34,8 @@ public:
         /// What the job told the user, to be shown once it has returned; after a
         /// completed split the detail says how many files were written, and where.
         std::vector<WindowJobHost::Message> messages;
+        /// The folder the pieces were written to, with its final separator.
+        QString folder;
     };
     /// Runs `request` while the window's events go on, and returns once the job has.
     Result run(const SplitRequest& request);

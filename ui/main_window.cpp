@@ -174,6 +174,8 @@ void MainWindow::buildControls() {
     m_txtSavePath = addBox("TxtSavePath", {}, kTxtSavePath);
     tie(label, m_txtSavePath, label->text());
     m_cmdSavePath = addButton("CmdSavePath", QStringLiteral("浏览..."), kCmdSavePath);
+    m_cmdFile1->setAccessibleName(QStringLiteral("浏览 LRC 文件"));
+    m_cmdSavePath->setAccessibleName(QStringLiteral("浏览输出文件夹"));
     m_cmdFile1->setAccessibleDescription(QStringLiteral("选择LRC歌词文件"));
     m_cmdSavePath->setAccessibleDescription(QStringLiteral("选择输出文件夹"));
     label = addLabel("Label3", QStringLiteral("文件名前缀"), kLabel3, songFont(), Qt::AlignLeft,
@@ -241,6 +243,13 @@ void MainWindow::buildControls() {
             &MainWindow::takeDroppedFiles);
     connect(new FileDropFilter(this), &FileDropFilter::filesDropped, this,
             &MainWindow::takeDroppedFiles);
+    connect(new FileDropFilter(m_txtSavePath), &FileDropFilter::filesDropped, this,
+            &MainWindow::takeDroppedFolder);
+    // The other boxes hold no path: files dropped there are taken as on the window.
+    for (QLineEdit* box : {m_txtNamePrefix, m_txtHour, m_txtMin, m_txtSec}) {
+        connect(new FileDropFilter(box), &FileDropFilter::filesDropped, this,
+                &MainWindow::takeDroppedFiles);
+    }
     connect(m_cmdOptions, &QPushButton::clicked, this, &MainWindow::showOptions);
     connect(m_cmdOptionsSummary, &QPushButton::clicked, this, &MainWindow::showOptions);
     connect(m_cmdSavePath, &QPushButton::clicked, this, &MainWindow::chooseOutputFolder);
@@ -273,34 +282,95 @@ void MainWindow::chooseInputFile() {
     setWholeInputPath(file);
 }
 
-// Recordings in a drop go to the options: one is the recording to cut with the lyrics,
-// several are the pieces to cut at. The first LRC file fills the input path; a drop
-// without recordings fills it with its first file, whatever that is.
+// A drop fills the input with its first LRC file and gives its recordings to the
+// options; what the window cannot use is named in a message, and the rest still taken.
 void MainWindow::takeDroppedFiles(const QStringList& paths) {
-    QStringList audio;
-    QString lyrics;
-    for (const QString& path : paths) {
-        if (isAudioFile(path))
-            audio << path;
-        else if (lyrics.isEmpty() &&
-                 QFileInfo(path).suffix().compare(QLatin1String("lrc"), Qt::CaseInsensitive) == 0)
-            lyrics = path;
-    }
-    if (audio.isEmpty()) {
-        setWholeInputPath(paths.first());
+    const SortedDrop drop = sortDrop(paths);
+    if (!drop.audio.isEmpty())
+        takeDroppedAudio(drop.audio);
+    if (!drop.lyrics.isEmpty())
+        setWholeInputPath(drop.lyrics);
+    if (drop.refused.isEmpty())
         return;
+    QStringList names;
+    QStringList lines;
+    for (qsizetype i = 0; i < drop.refused.size(); ++i) {
+        const QString& path = drop.refused.at(i);
+        QString name = QFileInfo(QDir::fromNativeSeparators(path)).fileName();
+        if (name.isEmpty())
+            name = path;
+        names << QStringLiteral("“%1”").arg(name);
+        lines << QStringLiteral("“%1”：%2").arg(path, drop.reasons.at(i));
     }
+    const QString text = QStringLiteral("不能使用拖入的%1").arg(names.join(QStringLiteral("、")));
+    const QString detail = lines.join(QLatin1Char('\n'));
+    // The message waits until the drop is over: a modal loop inside it would keep the
+    // file manager waiting for the drop's answer.
+    QMetaObject::invokeMethod(
+        this,
+        [this, text, detail] { m_platform.showMessage(this, MessageKind::Warning, text, detail); },
+        Qt::QueuedConnection);
+}
+
+// Dropped recordings set one cut source and never add a second behind the user's back.
+// Several are the pieces to cut at, which replace the source before and the recording
+// to cut (pieces have their own sound). One is the recording cut with the lyrics, by
+// the source in use; when that source is the pieces, the user says which is meant.
+void MainWindow::takeDroppedAudio(const QStringList& audio) {
     SplitOptions options = m_options;
-    if (audio.size() == 1) {
-        options.audioInput = audio.first();
-        options.cutAudio = true;
-    } else {
-        options.audioParts = naturallySorted(audio);
+    if (audio.size() > 1) {
         options.cutSource = CutSource::AudioParts;
+        options.audioParts = naturallySorted(audio);
+        options.cutAudio = false;
+    } else if (options.cutSource == CutSource::AudioParts) {
+        // Asked once the drop is over, as the drop's messages are.
+        QMetaObject::invokeMethod(
+            this, [this, file = audio.first()] { askAboutDroppedAudio(file); },
+            Qt::QueuedConnection);
+        return;
+    } else {
+        options.cutAudio = true;
+        options.audioInput = audio.first();
     }
     takeOptions(options);
-    if (!lyrics.isEmpty())
-        setWholeInputPath(lyrics);
+}
+
+// The one recording dropped while the pieces are the cut source: cut it with the
+// lyrics by length, in place of the pieces, or add it as the last piece.
+void MainWindow::askAboutDroppedAudio(const QString& file) {
+    const QString name = QFileInfo(QDir::fromNativeSeparators(file)).fileName();
+    const Choices choices{
+        {QStringLiteral("同时分割音频"), QStringLiteral("加入音频分段"), QStringLiteral("取消")},
+        0,
+        2};
+    const int chosen = m_platform.ask(
+        this, MessageKind::Information, QStringLiteral("要怎样使用拖入的“%1”？").arg(name),
+        QStringLiteral("同时分割音频：按时长分割歌词，并同样分割这个音频文件。\n"
+                       "加入音频分段：把它加在音频分段的最后。"),
+        choices);
+    SplitOptions options = m_options;
+    if (chosen == 0) {
+        options.cutSource = CutSource::Length;
+        options.cutAudio = true;
+        options.audioInput = file;
+    } else if (chosen == 1) {
+        options.audioParts << file;
+    } else {
+        return;
+    }
+    takeOptions(options);
+}
+
+// The output box takes a dropped folder, or the folder of a dropped file, with its
+// final separator; never the address a file manager drags.
+void MainWindow::takeDroppedFolder(const QStringList& paths) {
+    const QFileInfo dropped(QDir::fromNativeSeparators(paths.first()));
+    QString folder = QDir::toNativeSeparators(dropped.isDir() ? dropped.absoluteFilePath()
+                                                              : dropped.absolutePath());
+    if (!folder.endsWith(QDir::separator()))
+        folder += QDir::separator();
+    m_txtSavePath->setText(folder);
+    m_txtSavePath->end(false);
 }
 
 // A path that replaces the whole text (chosen in the dialog or dropped) puts the caret
@@ -324,6 +394,17 @@ void MainWindow::followInputPath() {
     m_txtNamePrefix->end(false);
 }
 
+// The job puts each file name straight after the output text, so "/home/me/out" would
+// write "/home/me/outsong1.lrc". When the text names an existing folder it gets the
+// separator it lacks, as the command line's -o does; any other text is left as typed.
+void MainWindow::completeOutputFolder() {
+    const QString folder = m_txtSavePath->text();
+    if (folder.isEmpty() || folder.endsWith(QDir::separator()) ||
+        folder.endsWith(QLatin1Char('/')) || !QFileInfo(folder).isDir())
+        return;
+    setTextKeepingCaret(m_txtSavePath, folder + QDir::separator());
+}
+
 // The chosen folder always ends in a separator, because the job puts the file name
 // straight after it; a root such as "/" already does.
 void MainWindow::chooseOutputFolder() {
@@ -340,6 +421,7 @@ void MainWindow::chooseOutputFolder() {
 void MainWindow::startSplit() {
     if (m_jobRunner.running())
         return;
+    completeOutputFolder();
     const RequestOrRefusal built = buildSplitRequest(splitChoices(
         m_options,
         SplitSettings{m_text1->text().toStdString(), m_txtSavePath->text().toStdString(),
@@ -355,22 +437,51 @@ void MainWindow::startSplit() {
         return;
     }
     const JobRunner::Result result = m_jobRunner.run(built.request);
-    for (const WindowJobHost::Message& message : result.messages)
-        m_platform.showMessage(this, message.kind, message.text, message.detail);
+    // A close that stopped the job closes the window now, with nothing more to read.
+    if (std::exchange(m_closeAfterJob, false)) {
+        close();
+        return;
+    }
     const JobReport& report = result.report;
+    const bool completed = report.outcome == JobOutcome::Completed;
+    for (std::size_t i = 0; i < result.messages.size(); ++i) {
+        const WindowJobHost::Message& message = result.messages[i];
+        if (completed && i + 1 == result.messages.size())
+            showCompletion(message, result.folder);
+        else
+            m_platform.showMessage(this, message.kind, message.text, message.detail);
+    }
     // A completed split ends the program; after a refusal, a failure or a stop every box
     // stays as it was, so the user can correct it and split again.
-    if (report.outcome == JobOutcome::Completed) {
+    if (completed) {
         close();
         m_platform.quit();
     }
 }
 
-// Closing while a job runs asks it to stop; the window stays until it has.
+// The completion offers the folder the pieces are in; 确定 stays the default, so that
+// Enter and Esc only close the message.
+void MainWindow::showCompletion(const WindowJobHost::Message& message, const QString& folder) {
+    const Choices choices{{QStringLiteral("确定"), QStringLiteral("打开文件夹")}, 0, 0};
+    if (m_platform.ask(this, message.kind, message.text, message.detail, choices) == 1)
+        m_platform.openUrl(QUrl::fromLocalFile(QDir::fromNativeSeparators(folder)));
+}
+
+// Closing while a job runs asks whether to stop it. 停止 stops it as Cancel does, and
+// the window closes once it has; 继续 lets it run on as if nothing was asked.
 void MainWindow::closeEvent(QCloseEvent* event) {
     if (m_jobRunner.running()) {
-        m_jobRunner.requestStop();
         event->ignore();
+        if (m_closeAfterJob)
+            return;
+        const Choices choices{{QStringLiteral("停止"), QStringLiteral("继续")}, 1, 1};
+        const int chosen =
+            m_platform.ask(this, MessageKind::Warning, QStringLiteral("正在分割，要停止吗？"),
+                           QStringLiteral("停止后窗口随即关闭。"), choices);
+        if (chosen == 0 && m_jobRunner.running()) {
+            m_closeAfterJob = true;
+            m_jobRunner.requestStop();
+        }
         return;
     }
     QWidget::closeEvent(event);
@@ -404,6 +515,8 @@ void MainWindow::followOptions() {
     for (QLineEdit* box : {m_txtHour, m_txtMin, m_txtSec})
         box->setEnabled(byLength);
     if (options.isDefault()) {
+        // Hidden, it is still in the accessible tree; it is named there as well.
+        m_cmdOptionsSummary->setAccessibleName(QStringLiteral("选项：默认"));
         m_cmdOptionsSummary->hide();
         return;
     }

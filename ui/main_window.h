@@ -45,10 +45,15 @@ private:
     void buildControls();
     void chooseInputFile();
     void takeDroppedFiles(const QStringList& paths);
+    void takeDroppedAudio(const QStringList& audio);
+    void askAboutDroppedAudio(const QString& file);
+    void takeDroppedFolder(const QStringList& paths);
     void setWholeInputPath(const QString& path);
     void followInputPath();
     void chooseOutputFolder();
+    void completeOutputFolder();
     void startSplit();
+    void showCompletion(const WindowJobHost::Message& message, const QString& folder);
     void showAbout();
     void takeOptions(const SplitOptions& options);
     void followOptions();
@@ -78,6 +83,7 @@ private:
     QPointer<QWidget> m_optionsWindow;
     SplitOptions m_options;
     JobRunner m_jobRunner;
+    bool m_closeAfterJob = false;  // the close question was answered 停止
 };
 
 }  // namespace tesmoro::ui

@@ -13,11 +13,13 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 #include <string>
 
 #include "engine/player_switches.h"
+#include "ui/file_drop_filter.h"
 #include "ui/platform.h"
 
 namespace tesmoro::ui {
@@ -31,9 +33,13 @@ const QString kCueFilter = QStringLiteral("CUE文件 (*.cue)");
 const QString kChaptersFilter =
     QStringLiteral("音视频文件 (*.%1)").arg(chapterExtensions().join(QStringLiteral(" *.")));
 
-// The text without its "&" mnemonic marks, for assistive tools.
+// The text without its mnemonic, for assistive tools: "按时间列表(&T)" is read as
+// "按时间列表" (the key is announced as the shortcut, not as part of the name), and a
+// "&" inside a word goes.
 QString plain(const QString& text) {
     QString name = text;
+    static const QRegularExpression bracketed(QStringLiteral("\\(&[^)]\\)$"));
+    name.remove(bracketed);
     name.remove(QLatin1Char('&'));
     return name;
 }
@@ -61,9 +67,11 @@ OptionsWindow::OptionsWindow(Platform& platform, const SplitOptions& options, QW
         widget->setObjectName(QLatin1String(name));
         widget->setAccessibleName(accessible);
     };
-    const auto browse = [this, &named](const char* name, const QString& what) {
+    // Each browse button is named by what it browses for, so that a screen reader
+    // tells them apart: "浏览 CUE 文件".
+    const auto browse = [this, &named](const char* name, const QString& file, const QString& what) {
         auto* button = new QPushButton(QStringLiteral("浏览..."), this);
-        named(button, name, QStringLiteral("浏览..."));
+        named(button, name, QStringLiteral("浏览") + file);
         button->setAccessibleDescription(what);
         return button;
     };
@@ -91,7 +99,7 @@ OptionsWindow::OptionsWindow(Platform& platform, const SplitOptions& options, QW
         addSource(CutSource::CueSheet, "OptCue", QStringLiteral("按CUE文件(&C)"), 2);
     m_cueSheet = new QLineEdit(options.cueSheet, where);
     named(m_cueSheet, "TxtCueSheet", QStringLiteral("CUE文件"));
-    m_cueBrowse = browse("CmdCueSheet", QStringLiteral("选择CUE文件"));
+    m_cueBrowse = browse("CmdCueSheet", QStringLiteral(" CUE 文件"), QStringLiteral("选择CUE文件"));
     whereGrid->addWidget(m_cueSheet, 2, 1);
     whereGrid->addWidget(m_cueBrowse, 2, 2);
     QRadioButton* pieces =
@@ -100,14 +108,16 @@ OptionsWindow::OptionsWindow(Platform& platform, const SplitOptions& options, QW
     named(m_parts, "LstAudioPieces", QStringLiteral("音频分段"));
     m_parts->addItems(options.audioParts);
     m_parts->setMaximumHeight(m_parts->fontMetrics().height() * 5);
-    m_partsBrowse = browse("CmdAudioPieces", QStringLiteral("选择音频分段"));
+    m_partsBrowse =
+        browse("CmdAudioPieces", QStringLiteral("音频分段"), QStringLiteral("选择音频分段"));
     whereGrid->addWidget(m_parts, 3, 1);
     whereGrid->addWidget(m_partsBrowse, 3, 2, Qt::AlignTop);
     QRadioButton* chapters =
         addSource(CutSource::Chapters, "OptChapters", QStringLiteral("按文件章节(&H)"), 4);
     m_chapters = new QLineEdit(options.chaptersFile, where);
     named(m_chapters, "TxtChapters", QStringLiteral("章节文件"));
-    m_chaptersBrowse = browse("CmdChapters", QStringLiteral("选择带章节的文件"));
+    m_chaptersBrowse =
+        browse("CmdChapters", QStringLiteral("章节文件"), QStringLiteral("选择带章节的文件"));
     whereGrid->addWidget(m_chapters, 4, 1);
     whereGrid->addWidget(m_chaptersBrowse, 4, 2);
     m_sources->button(static_cast<int>(options.cutSource))->setChecked(true);
@@ -119,7 +129,7 @@ OptionsWindow::OptionsWindow(Platform& platform, const SplitOptions& options, QW
     m_cutAudio->setChecked(options.cutAudio);
     m_audio = new QLineEdit(options.audioInput, this);
     named(m_audio, "TxtAudio", QStringLiteral("音频文件"));
-    m_audioBrowse = browse("CmdAudio", QStringLiteral("选择音频文件"));
+    m_audioBrowse = browse("CmdAudio", QStringLiteral("音频文件"), QStringLiteral("选择音频文件"));
     audioRow->addWidget(m_cutAudio);
     audioRow->addWidget(m_audio, 1);
     audioRow->addWidget(m_audioBrowse);
@@ -144,6 +154,7 @@ OptionsWindow::OptionsWindow(Platform& platform, const SplitOptions& options, QW
     }
     auto* encodingLabel = new QLabel(QStringLiteral("输出编码(&E)"), player);
     encodingLabel->setObjectName(QStringLiteral("LblEncoding"));
+    encodingLabel->setAccessibleName(plain(encodingLabel->text()));
     m_encoding = new QComboBox(player);
     named(m_encoding, "CboEncoding", QStringLiteral("输出编码"));
     for (OutputEncoding encoding : outputEncodings())
@@ -203,7 +214,18 @@ OptionsWindow::OptionsWindow(Platform& platform, const SplitOptions& options, QW
     connect(m_audioBrowse, &QPushButton::clicked, this,
             [this] { chooseFileInto(m_audio, kAudioFilter); });
     connect(m_partsBrowse, &QPushButton::clicked, this, &OptionsWindow::chooseParts);
+    // A file dropped on a box names that box's file; the box never shows the address
+    // a file manager drags.
+    for (QLineEdit* box : {m_cueSheet, m_chapters, m_audio}) {
+        connect(new FileDropFilter(box), &FileDropFilter::filesDropped, box,
+                [box](const QStringList& paths) {
+                    box->setText(paths.first());
+                    box->end(false);
+                });
+    }
     followChoices();
+    // The window opens on the source in use, which the arrow keys then move from.
+    m_sources->checkedButton()->setFocus();
 }
 
 // Only the boxes of the chosen source, and the recording's when it is cut, take input.

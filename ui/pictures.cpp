@@ -109,6 +109,16 @@ QPixmap iconPicture(qreal ratio) {
     return forRatio(rawIcon(source), kIconSize, kIconSize, ratio);
 }
 
+QPixmap messageSign(bool warning, qreal ratio) {
+    const QString name = warning ? QStringLiteral("warning") : QStringLiteral("information");
+    const int size = ratio <= 1 ? kIconSize : 2 * kIconSize;
+    const QImage image = rawBgra(QStringLiteral(":/%1-%2.bgra").arg(name).arg(size), size, size,
+                                 QImage::Format_ARGB32);
+    if (ratio <= 1)
+        return QPixmap::fromImage(image);
+    return forRatio(image, kIconSize, kIconSize, ratio);
+}
+
 QIcon programIcon() {
     QIcon icon;
     for (int size : kIconSizes)

@@ -1,5 +1,5 @@
 // The pictures compiled into the program: the main window's background, the About
-// window's picture and the window icon, each for the screen's scale.
+// window's picture, the window icon and the messages' signs, each for the screen's scale.
 #pragma once
 
 #include <QIcon>
@@ -19,5 +19,9 @@ QPixmap backgroundPicture(qreal ratio = 1);
 QPixmap iconPicture(qreal ratio = 1);
 /// The window icon in every size of kIconSizes.
 QIcon programIcon();
+
+/// The 32 x 32 sign beside a message (a warning triangle, or an information disc),
+/// drawn for `ratio` from the rendering that needs no enlarging up to scale 2.
+QPixmap messageSign(bool warning, qreal ratio = 1);
 
 }  // namespace tesmoro::ui

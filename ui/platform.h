@@ -1,4 +1,4 @@
-// The system services the windows use: message box, file and folder pickers, the
+// The system services the windows use: message box and question, file and folder pickers, the
 // shell's "open", and ending the program. Tests replace it with a recording fake.
 #pragma once
 
@@ -12,6 +12,14 @@ class QWidget;
 
 namespace tesmoro::ui {
 
+/// The buttons of a question, left to right, with the one Enter presses and the one
+/// that Esc and the title bar's close button stand for.
+struct Choices {
+    QStringList labels;
+    int defaultIndex = 0;
+    int escapeIndex = 0;
+};
+
 class Platform {
 public:
     virtual ~Platform() = default;
@@ -19,6 +27,10 @@ public:
     /// A non-empty `detail` stands under the message as text to select and copy.
     virtual void showMessage(QWidget* parent, MessageKind kind, const QString& text,
                              const QString& detail) = 0;
+    /// Modal message with the buttons of `choices` and the caption "Tesmoro"; returns
+    /// the index of the button the user chose. `detail` is shown as by showMessage().
+    virtual int ask(QWidget* parent, MessageKind kind, const QString& text, const QString& detail,
+                    const Choices& choices) = 0;
     /// Full path of the chosen file, or "" when cancelled. `filter` reads "Text (*.ext)";
     /// the dialog opens in `startFolder`.
     virtual QString chooseOpenFile(QWidget* parent, const QString& title, const QString& filter,
@@ -31,7 +43,8 @@ public:
     /// `startFolder`.
     virtual QString chooseFolder(QWidget* parent, const QString& prompt,
                                  const QString& startFolder) = 0;
-    /// Hands a web page or a mailto: address to the desktop; failures stay silent.
+    /// Hands a web page, a mailto: address or a local folder to the desktop; failures
+    /// stay silent.
     virtual void openUrl(const QUrl& url) = 0;
     /// Ends the program at once: every window closes, the About window too.
     virtual void quit() = 0;

@@ -13,6 +13,8 @@ class QtPlatform final : public Platform {
 public:
     void showMessage(QWidget* parent, MessageKind kind, const QString& text,
                      const QString& detail) override;
+    int ask(QWidget* parent, MessageKind kind, const QString& text, const QString& detail,
+            const Choices& choices) override;
     QString chooseOpenFile(QWidget* parent, const QString& title, const QString& filter,
                            const QString& startFolder) override;
     QStringList chooseOpenFiles(QWidget* parent, const QString& title, const QString& filter,
@@ -31,5 +33,10 @@ inline constexpr int kMessageBoxMinimumWidth = 240;
 /// detail (a DetailView named "Detail") under it, one OK button that has the focus.
 std::unique_ptr<QMessageBox> makeMessageBox(QWidget* parent, MessageKind kind, const QString& text,
                                             const QString& detail);
+
+/// The box ask() runs, built but not shown: as makeMessageBox() makes it, with the
+/// buttons of `choices` in place of OK; the default one has the focus.
+std::unique_ptr<QMessageBox> makeQuestionBox(QWidget* parent, MessageKind kind, const QString& text,
+                                             const QString& detail, const Choices& choices);
 
 }  // namespace tesmoro::ui

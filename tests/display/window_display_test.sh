@@ -468,8 +468,8 @@ text|文件名前缀|
 text|目标分割时长：小时|
 text|目标分割时长：分|
 text|目标分割时长：秒|
-push button|浏览...|选择LRC歌词文件
-push button|浏览...|选择输出文件夹
+push button|浏览 LRC 文件|选择LRC歌词文件
+push button|浏览输出文件夹|选择输出文件夹
 link|技术支持 E-mail: $support_mail|mailto:$support_mail
 link|Copyright (C) Velkarn|$home_url
 link|更多歌词、字幕工具 尽在Velkarn下载中心|$site_root/download.htm
@@ -759,6 +759,93 @@ if command -v openbox >/dev/null 2>&1; then
     wm_pid=
 else
     echo "-- no openbox: placement under a window manager not checked"
+fi
+
+place_TxtSavePath=(480 2160 4215 375)
+
+# An output folder typed without its final "/": the pieces land inside the folder,
+# the box gains the "/", and the completion names the folder they are in.
+check_folder_typed_without_separator() {
+    echo "-- an output folder typed without its separator"
+    DBUS_SESSION_BUS_ADDRESS=$bus_address QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 \
+        start_program typed-folder
+    data="$work/typed-folder/data"
+    mkdir "$data/out"
+    printf '%b' "$song" >"$data/song.lrc"
+    main=$(find_window '^Tesmoro 0\.1$')
+    [ -n "$main" ] || fail "the main window did not appear"
+    measure_window "$main"
+    focus_window "$main"
+    xdotool type --delay 20 "$data/song.lrc"
+    click_control "$main" "${place_TxtSavePath[@]}"
+    xdotool key --delay 30 ctrl+a
+    xdotool type --delay 20 "$data/out"
+    click_control "$main" "${place_TxtMin[@]}"
+    xdotool key --delay 30 ctrl+a
+    xdotool type --delay 20 2
+    read_tree
+    expect_field text 输出文件路径 8 "$data/out"
+    click_control "$main" "${place_CmdStart[@]}"
+    wait_message
+    expect_field alert Tesmoro 3 "已写入 4 个文件，位于 $data/out/"
+    expect_field text 输出文件路径 8 "$data/out/"
+    # Return answers the completion with its default, 确定, which ends the program.
+    close_message_box
+    wait_exit
+    expect_file "$data/out/song1.lrc" '[00:10.00]a\r\n[01:59.40]b\r\n[02:00.50]c\r\n'
+    expect_file "$data/out/song4.lrc" '[01:30.00]e\r\n'
+    [ "$(ls -A "$data")" = "out
+song.lrc" ] || fail "files beside the output folder: $(ls -A "$data" | tr '\n' ' ')"
+    no_scratch_files
+}
+
+# The main window's close button pressed while a recording is cut, with the progress
+# dialog up: the window asks whether to stop, and 停止 ends the cut and the program.
+# The close comes as a window manager sends it; the answer is pressed through AT-SPI.
+check_close_during_cut() {
+    echo "-- the window closed during a recording's cut"
+    XDG_CONFIG_HOME="$work/close-cut-config" DBUS_SESSION_BUS_ADDRESS=$bus_address \
+        QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 start_program_as_built close-cut
+    data="$work/close-cut/data"
+    # Six hours in packets of 2.5 ms, 180 pieces of 2 minutes: the cut lasts long
+    # enough to be stopped while the question waits for its answer.
+    ffmpeg -v error -f lavfi -i "sine=frequency=330:sample_rate=48000:duration=10" -ac 1 \
+        -c:a libopus -b:a 6k -frame_duration 2.5 "$work/close-cut/ten.opus" &&
+        ffmpeg -v error -stream_loop 2159 -i "$work/close-cut/ten.opus" -c copy \
+            "$data/long.opus" || fail "ffmpeg cannot make the recording"
+    printf '%b' '[00:05.00]a\r\n[05:59:00.00]z\r\n' >"$data/long.lrc"
+    main=$(find_window '^Tesmoro 0\.1$')
+    [ -n "$main" ] || fail "the main window did not appear"
+    measure_window "$main"
+    drag_files "$main" 60 40 "$data/long.lrc" "$data/long.opus"
+    focus_window "$main"
+    click_control "$main" "${place_TxtMin[@]}"
+    xdotool key --delay 30 ctrl+a
+    xdotool type --delay 20 2
+    click_control "$main" "${place_CmdStart[@]}"
+    [ -n "$(find_window '^Tesmoro$')" ] || fail "no progress dialog after pressing start"
+    /usr/bin/python3 "$here/close_window.py" "$main" || fail "cannot send the close to $main"
+    local deadline=$((SECONDS + limit))
+    until read_tree && grep -q '^alert|Tesmoro|停止后窗口随即关闭。|' "$work/accessible-tree"; do
+        [ "$SECONDS" -lt "$deadline" ] || fail "the close asked nothing:
+$(cat "$work/accessible-tree")"
+        sleep 0.2
+    done
+    expect_field label 正在分割，要停止吗？ 1 label
+    expect_field dialog 分割进度 1 dialog
+    DBUS_SESSION_BUS_ADDRESS=$bus_address /usr/bin/python3 "$here/press_button.py" Tesmoro 停止 \
+        "$limit" || fail "cannot press 停止"
+    wait_exit
+    local pieces
+    pieces=$(find "$data" -maxdepth 1 -name 'long[0-9]*.opus' | wc -l)
+    [ "$pieces" -lt 180 ] || fail "the cut ran to its end after 停止"
+    no_scratch_files
+    echo "   stopped with $pieces pieces written"
+}
+
+check_folder_typed_without_separator
+if [ "$with_audio" = audio ] && command -v ffmpeg >/dev/null 2>&1; then
+    check_close_during_cut
 fi
 
 echo "-- how the texts read, in a light and a dark theme"

@@ -5,8 +5,10 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <QWidget>
+#include <functional>
 
 #include "ui/platform.h"
 
@@ -28,8 +30,19 @@ public:
         QString startFolder;  // where the dialog or picker opens
     };
 
+    struct Question {
+        QPointer<QWidget> parent;
+        MessageKind kind;
+        QString text;
+        QString detail;
+        Choices choices;
+        bool parentVisible;
+    };
+
     void showMessage(QWidget* parent, MessageKind kind, const QString& text,
                      const QString& detail) override;
+    int ask(QWidget* parent, MessageKind kind, const QString& text, const QString& detail,
+            const Choices& choices) override;
     QString chooseOpenFile(QWidget* parent, const QString& title, const QString& filter,
                            const QString& startFolder) override;
     QStringList chooseOpenFiles(QWidget* parent, const QString& title, const QString& filter,
@@ -44,7 +57,15 @@ public:
     QString nextFolder;
     QStringList nextOpenFiles;  // the next several-files dialog; empty is a cancel
 
+    // Labels of the buttons the next questions are answered with, first first; a
+    // question with none left, or whose label is not among its buttons, gets its
+    // default button. `whileAsked` runs inside each question, as a modal loop would
+    // run the window's events.
+    QStringList nextAnswers;
+    std::function<void()> whileAsked;
+
     QList<Message> messages;
+    QList<Question> questions;
     QList<Request> openFileRequests;
     QList<Request> folderRequests;
     QList<QUrl> openedUrls;

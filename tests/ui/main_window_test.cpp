@@ -448,9 +448,9 @@ void MainWindowTest::tellsAssistiveToolsWhatEachControlIs_data() {
                             << "";
     QTest::newRow("TxtSec") << "TxtSec" << edit << "目标分割时长：秒"
                             << "";
-    QTest::newRow("CmdFile1") << "CmdFile1" << button << "浏览..."
+    QTest::newRow("CmdFile1") << "CmdFile1" << button << "浏览 LRC 文件"
                               << "选择LRC歌词文件";
-    QTest::newRow("CmdSavePath") << "CmdSavePath" << button << "浏览..."
+    QTest::newRow("CmdSavePath") << "CmdSavePath" << button << "浏览输出文件夹"
                                  << "选择输出文件夹";
     QTest::newRow("CmdOptions") << "CmdOptions" << button << "选项..."
                                 << "分割位置、音频和播放器选项";
@@ -724,11 +724,13 @@ void MainWindowTest::dropTakesFirstFileOnly_data() {
                                  << QStringList{"/music/one.lrc", "/music/two.lrc",
                                                 "/other/three.lrc"}
                                  << native("/music/one.lrc") << native("/music/") << "one";
-    QTest::newRow("folder with a dotted name")
-        << true << QStringList{"/d/dir.old"} << native("/d/dir.old") << native("/d/") << "dir";
-    QTest::newRow("file without extension")
-        << true << QStringList{"/d/readme"} << native("/d/readme") << "kept"
-        << "kept";
+    // Neither is lyrics: the drop is taken (not inserted as text) and the boxes stay.
+    QTest::newRow("other kind with a dotted name") << true << QStringList{"/d/dir.old"} << "start"
+                                                   << "kept"
+                                                   << "kept";
+    QTest::newRow("file without extension") << true << QStringList{"/d/readme"} << "start"
+                                            << "kept"
+                                            << "kept";
     QTest::newRow("selected text") << false << QStringList{"/music/song.lrc"} << "start"
                                    << "kept"
                                    << "kept";
@@ -757,7 +759,7 @@ void MainWindowTest::dropTakesFirstFileOnly() {
     QCOMPARE(text1->text(), input);
     QCOMPARE(box("TxtSavePath")->text(), folder);
     QCOMPARE(box("TxtNamePrefix")->text(), prefix);
-    if (files)
+    if (files && input != QLatin1String("start"))
         QCOMPARE(text1->cursorPosition(), input.size());
 }
 
@@ -941,12 +943,13 @@ void MainWindowTest::completedSplitWritesFilesAndEnds() {
     box("TxtMin")->setText(QStringLiteral("2"));
     QTest::mouseClick(child<QPushButton>("CmdStart"), Qt::LeftButton);
 
-    QCOMPARE(m_platform->messages.size(), 1);
-    QCOMPARE(m_platform->messages.first().kind, MessageKind::Information);
-    QCOMPARE(m_platform->messages.first().text, QString::fromUtf8(messages::kJobCompleted));
-    QCOMPARE(m_platform->messages.first().detail,
+    QVERIFY(m_platform->messages.isEmpty());
+    QCOMPARE(m_platform->questions.size(), 1);
+    QCOMPARE(m_platform->questions.first().kind, MessageKind::Information);
+    QCOMPARE(m_platform->questions.first().text, QString::fromUtf8(messages::kJobCompleted));
+    QCOMPARE(m_platform->questions.first().detail,
              QStringLiteral("已写入 2 个文件，位于 %1").arg(native(work.path() + "/")));
-    QVERIFY2(m_platform->messages.first().parentVisible, "the message comes before the close");
+    QVERIFY2(m_platform->questions.first().parentVisible, "the message comes before the close");
     QCOMPARE(m_platform->quitRequests, 1);
     QVERIFY(!m_window->isVisible());
 
@@ -993,8 +996,9 @@ void MainWindowTest::failedSplitKeepsTheWindowForAnotherTry() {
     QVERIFY(writeFile(input, "[00:01.00]one\r\n[02:30.00]two\r\n"));
     box("Text1")->setText(native(input));
     QTest::mouseClick(child<QPushButton>("CmdStart"), Qt::LeftButton);
-    QCOMPARE(m_platform->messages.size(), 2);
-    QCOMPARE(m_platform->messages.last().text, QString::fromUtf8(messages::kJobCompleted));
+    QCOMPARE(m_platform->messages.size(), 1);
+    QCOMPARE(m_platform->questions.size(), 1);
+    QCOMPARE(m_platform->questions.last().text, QString::fromUtf8(messages::kJobCompleted));
     QCOMPARE(m_platform->quitRequests, 1);
     const QDir out(work.path());
     QVERIFY(out.exists(QStringLiteral("real1.lrc")));
@@ -1234,8 +1238,9 @@ void MainWindowTest::optionsShowInTheSplit() {
     box("TxtMin")->setText(QStringLiteral("2"));
     QTest::mouseClick(child<QPushButton>("CmdStart"), Qt::LeftButton);
 
-    QCOMPARE(m_platform->messages.size(), 1);
-    QCOMPARE(m_platform->messages.first().text, QString::fromUtf8(messages::kJobCompleted));
+    QVERIFY(m_platform->messages.isEmpty());
+    QCOMPARE(m_platform->questions.size(), 1);
+    QCOMPARE(m_platform->questions.first().text, QString::fromUtf8(messages::kJobCompleted));
     const QDir out(work.path());
     for (int n = 1; n <= files; ++n)
         QVERIFY2(out.exists(QStringLiteral("song%1.lrc").arg(n)), qPrintable(QString::number(n)));

@@ -139,7 +139,8 @@ void SplitRequestTest::setOptions(const std::function<void(OptionsWindow&)>& cha
 void SplitRequestTest::refusesARecordingWithAudioPieces_data() {
     QTest::addColumn<bool>("byDrops");
     QTest::newRow("chosen in the options window") << false;
-    // A drop of several pieces, then a drop of one recording, sets both.
+    // A drop of several pieces, then a drop of one recording, asks which is meant and
+    // never sets both.
     QTest::newRow("dropped one after the other") << true;
 }
 
@@ -152,6 +153,11 @@ void SplitRequestTest::refusesARecordingWithAudioPieces() {
     if (byDrops) {
         dropFiles(box("Text1"), pieces);
         dropFiles(box("Text1"), {recording});
+        QCoreApplication::sendPostedEvents(m_window, QEvent::MetaCall);
+        QCOMPARE(m_platform->questions.size(), 1);
+        const SplitOptions kept = loadOptions();
+        QVERIFY(!(kept.cutAudio && kept.cutSource == CutSource::AudioParts));
+        return;
     } else {
         m_platform->nextOpenFiles = pieces;
         setOptions([&recording](OptionsWindow& w) {
