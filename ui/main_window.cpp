@@ -345,13 +345,14 @@ void MainWindow::startSplit() {
         SplitSettings{m_text1->text().toStdString(), m_txtSavePath->text().toStdString(),
                       m_txtNamePrefix->text().toStdString(), m_txtHour->text().toStdString(),
                       m_txtMin->text().toStdString(), m_txtSec->text().toStdString()}));
-    // Choices that make no request are refused before the job runs; a reader's own
-    // words on a list that does not read say more than the reason.
+    // Choices that make no request are refused before the job runs; what is wrong
+    // with a list that does not read says more than the reason.
     if (built.refusal) {
         const Refusal& refusal = *built.refusal;
         m_platform.showMessage(this, MessageKind::Warning, QString::fromUtf8(refusal.message),
-                               refusal.words.empty() ? describeRefusal(refusal.reason)
-                                                     : QString::fromStdString(refusal.words));
+                               refusal.cutTimes.kind == CutTimeFault::Kind::None
+                                   ? describeRefusal(refusal.reason)
+                                   : describeCutTimeFault(refusal.cutTimes));
         return;
     }
     const JobRunner::Result result = m_jobRunner.run(built.request);

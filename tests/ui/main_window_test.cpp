@@ -29,6 +29,7 @@
 #include "tests/ui/control_places.h"
 #include "tests/ui/window_input.h"
 #include "ui/about_window.h"
+#include "ui/failure_detail.h"
 #include "ui/main_window.h"
 #include "ui/options_window.h"
 
@@ -1265,7 +1266,7 @@ void MainWindowTest::unreadableTimesAreRefusedBeforeTheJob() {
     QCOMPARE(m_platform->messages.first().kind, MessageKind::Warning);
     QCOMPARE(m_platform->messages.first().text, QStringLiteral("请输入正确的分割时间列表"));
     QCOMPARE(m_platform->messages.first().detail,
-             QString::fromStdString(readCutTimes("2:00,1:00").error));
+             describeCutTimeFault(readCutTimes("2:00,1:00").fault));
     QVERIFY(!m_platform->messages.first().detail.isEmpty());
     QVERIFY(m_window->isVisible());
     QCOMPARE(QDir(work.path()).entryList(QDir::Files), QStringList{"song.lrc"});
