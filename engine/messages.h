@@ -21,6 +21,7 @@ inline constexpr const char* kNoAudioFile = "请选择要分割的音频文件";
 inline constexpr const char* kAudioWithPieces = "按音频分段分割时不能同时分割音频";
 inline constexpr const char* kLrcRecording = "音频文件的扩展名不能是lrc";
 inline constexpr const char* kOutputsClash = "两个输入文件的输出文件重名";
+inline constexpr const char* kOptionFileGone = "找不到选项中的文件!";
 
 /// Caption of every message box.
 inline constexpr const char* kProgramTitle = "Tesmoro";

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "engine/cut_plan.h"
+#include "engine/messages.h"
 #include "engine/output_naming.h"
 #include "engine/split_choices.h"
 #include "engine/split_job.h"
@@ -340,6 +341,13 @@ void MainWindow::chooseOutputFolder() {
 void MainWindow::startSplit() {
     if (m_jobRunner.running())
         return;
+    // A file the options name that has gone since is refused before any work, named.
+    if (const QList<UnreadableFile> gone = unreadableFiles(m_options); !gone.isEmpty()) {
+        m_platform.showMessage(this, MessageKind::Warning,
+                               QString::fromUtf8(messages::kOptionFileGone),
+                               describeFailure(gone.first().facts));
+        return;
+    }
     const RequestOrRefusal built = buildSplitRequest(splitChoices(
         m_options,
         SplitSettings{m_text1->text().toStdString(), m_txtSavePath->text().toStdString(),

@@ -1081,11 +1081,16 @@ void MainWindowTest::defaultOptionsLeaveTheWindowAsItWas() {
 }
 
 void MainWindowTest::optionsAreKeptBetweenStarts() {
-    setOptions([](OptionsWindow& w) {
+    // 确定 takes only a recording that is there.
+    QTemporaryDir music;
+    QVERIFY(music.isValid());
+    const QString recording = QDir(music.path()).filePath(QStringLiteral("歌.flac"));
+    QVERIFY(writeFile(recording, "fLaC"));
+    setOptions([&recording](OptionsWindow& w) {
         choose(w, "OptTimes");
         control<QLineEdit>(w, "TxtCutTimes")->setText(QStringLiteral("1:30"));
         tick(w, "ChkCutAudio", true);
-        control<QLineEdit>(w, "TxtAudio")->setText(QStringLiteral("/music/歌.flac"));
+        control<QLineEdit>(w, "TxtAudio")->setText(recording);
         tick(w, "ChkCarryLine", true);
         tick(w, "ChkApplyOffset", true);
         auto* encoding = control<QComboBox>(w, "CboEncoding");
@@ -1120,7 +1125,7 @@ void MainWindowTest::optionsAreKeptBetweenStarts() {
     QVERIFY(control<QRadioButton>(*options, "OptTimes")->isChecked());
     QCOMPARE(control<QLineEdit>(*options, "TxtCutTimes")->text(), QStringLiteral("1:30"));
     QVERIFY(control<QCheckBox>(*options, "ChkCutAudio")->isChecked());
-    QCOMPARE(control<QLineEdit>(*options, "TxtAudio")->text(), QStringLiteral("/music/歌.flac"));
+    QCOMPARE(control<QLineEdit>(*options, "TxtAudio")->text(), recording);
     QVERIFY(control<QCheckBox>(*options, "ChkCarryLine")->isChecked());
     QVERIFY(!control<QCheckBox>(*options, "ChkKeepHeader")->isChecked());
     QVERIFY(control<QCheckBox>(*options, "ChkApplyOffset")->isChecked());
@@ -1253,10 +1258,17 @@ void MainWindowTest::unreadableTimesAreRefusedBeforeTheJob() {
     QVERIFY(work.isValid());
     const QString input = QDir(work.path()).filePath(QStringLiteral("song.lrc"));
     QVERIFY(writeFile(input, "[00:01.00]one\r\n"));
-    setOptions([](OptionsWindow& w) {
-        choose(w, "OptTimes");
-        control<QLineEdit>(w, "TxtCutTimes")->setText(QStringLiteral("2:00,1:00"));
-    });
+    // 选项 takes no such list: this one was kept before its checks, and a new window
+    // reads it at the next start.
+    SplitOptions kept;
+    kept.cutSource = CutSource::Times;
+    kept.cutTimes = QStringLiteral("2:00,1:00");
+    saveOptions(kept);
+    delete m_window;
+    const std::filesystem::path scratch = QFile::encodeName(m_scratch->path()).toStdString();
+    m_window = new MainWindow(*m_platform, [scratch] { return scratch; });
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
     box("Text1")->setText(native(input));
     // The length boxes are idle and not checked: a length too short does not refuse.
     box("TxtMin")->setText(QStringLiteral("0"));
@@ -1274,17 +1286,21 @@ void MainWindowTest::unreadableTimesAreRefusedBeforeTheJob() {
 }
 
 void MainWindowTest::audioPiecesAreChosenInNaturalOrder() {
-    m_platform->nextOpenFiles = {native("/m/song10.mp3"), native("/m/song2.mp3"),
-                                 native("/m/song1.mp3")};
-    setOptions([](OptionsWindow& w) {
+    // 确定 takes only pieces that are there.
+    QTemporaryDir m;
+    QVERIFY(m.isValid());
+    const auto piece = [&m](const char* name) { return native(QDir(m.path()).filePath(name)); };
+    for (const char* name : {"song10.mp3", "song2.mp3", "song1.mp3"})
+        QVERIFY(writeFile(piece(name), "ID3"));
+    m_platform->nextOpenFiles = {piece("song10.mp3"), piece("song2.mp3"), piece("song1.mp3")};
+    setOptions([&piece](OptionsWindow& w) {
         choose(w, "OptPieces");
         control<QPushButton>(w, "CmdAudioPieces")->click();
         auto* list = control<QListWidget>(w, "LstAudioPieces");
         QStringList shown;
         for (int i = 0; i < list->count(); ++i)
             shown << list->item(i)->text();
-        QCOMPARE(shown, (QStringList{native("/m/song1.mp3"), native("/m/song2.mp3"),
-                                     native("/m/song10.mp3")}));
+        QCOMPARE(shown, (QStringList{piece("song1.mp3"), piece("song2.mp3"), piece("song10.mp3")}));
     });
     for (const char* name : {"TxtHour", "TxtMin", "TxtSec"})
         QVERIFY(!box(name)->isEnabled());
