@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "engine/entry_table.h"
+#include "engine/time_text.h"
 
 namespace tesmoro::cli {
 
@@ -109,7 +110,8 @@ std::string describeFailure(const FailureFacts& facts) {
             return "stopped after " + std::to_string(facts.count) +
                    (facts.count == 1 ? " finished piece" : " finished pieces");
         case FailureKind::BadCutSource:
-            return (facts.line > 0 ? atLine(facts) : quoted(facts.path) + ": ") + facts.reason;
+            return (facts.line > 0 ? atLine(facts) : quoted(facts.path) + ": ") +
+                   describeSourceFault(facts);
         case FailureKind::AudioModuleMissing:
             return "audio needs the package " + facts.value + because(facts.reason);
         case FailureKind::ReadAudio:
@@ -123,6 +125,53 @@ std::string describeFailure(const FailureFacts& facts) {
             return atLine(facts) + "the line does not decode in the input's encoding";
     }
     return "the split failed";
+}
+
+std::string describeSourceFault(const FailureFacts& facts) {
+    const std::string track = "track " + std::to_string(facts.count);
+    switch (facts.fault) {
+        case SourceFault::SheetTooLarge:
+            return "larger than any CUE sheet (1 MiB)";
+        case SourceFault::SheetNotUtf16:
+            return "the sheet is not well-formed UTF-16";
+        case SourceFault::SheetManyFiles:
+            return "the sheet names more than one FILE";
+        case SourceFault::SheetFewTracks:
+            return "the sheet has fewer than two tracks";
+        case SourceFault::TrackWithoutStart:
+            return "track without INDEX 01";
+        case SourceFault::TrackTwoStarts:
+            return track + " has a second INDEX 01";
+        case SourceFault::IndexTimeUnread:
+            return "INDEX time " + quoted(facts.value) + " does not read as mm:ss:ff";
+        case SourceFault::TrackNotLater:
+            return track + " does not start after the track before it";
+        case SourceFault::FewChapters:
+            return "fewer than two chapters";
+        case SourceFault::PieceBeforeEarlier:
+            return "starts before the piece given ahead of it (at " + signedTimeText(facts.time) +
+                   ", before " + signedTimeText(facts.earlierTime) + ")";
+        case SourceFault::None:
+            break;
+    }
+    return "gives no cuts";
+}
+
+std::string describeCutTimeFault(const CutTimeFault& fault) {
+    const std::string time = "time " + quoted(fault.item);
+    switch (fault.kind) {
+        case CutTimeFault::Kind::Unread:
+            return time + ": does not read as [[h:]mm:]ss[.f]";
+        case CutTimeFault::Kind::FieldBeyond59:
+            return time + ": a field after the first is beyond 59";
+        case CutTimeFault::Kind::Zero:
+            return time + ": a cut at 0 makes no piece";
+        case CutTimeFault::Kind::NotLater:
+            return time + " is not later than " + cutTimeText(fault.previous);
+        case CutTimeFault::Kind::None:
+            break;
+    }
+    return {};
 }
 
 std::string describeRefusal(RefusalReason reason) {

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "cli/failure_text.h"
 #include "engine/media_extensions.h"
 #include "engine/player_switches.h"
 
@@ -60,8 +61,8 @@ constexpr std::array<KnownOption, 12> kOptions{{
     {'\0', "at", true,
      [](CommandLine& c, std::string v) {
          CutTimeReading reading = readCutTimes(v);
-         if (!reading.error.empty())
-             return "--at: " + reading.error;
+         if (!reading.ok())
+             return "--at: " + describeCutTimeFault(reading.fault);
          c.cutTimes = std::move(reading.times);
          c.cutTimesText = std::move(v);
          return std::string();
@@ -344,7 +345,9 @@ std::string helpText() {
            "hours it must be at least 2 minutes, seconds not counted. The three parts are\n"
            "added up and rounded to hundredths of a second: -M 2.5 is 2 min 30 s, and\n"
            "-M 2 -S 90 is 3 min 30 s. Times of --at are rounded half up to hundredths; a\n"
-           "field after the first is 0 to 59. A CUE sheet's INDEX 01 of each track after\n"
+           "field after the first is 0 to 59. They are separated by \",\", \"\xEF\xBC\x8C\" or\n"
+           "\"\xE3\x80\x81\", or by spaces and line ends alone (a run of them counts as one);\n"
+           "two commas in a row are refused. A CUE sheet's INDEX 01 of each track after\n"
            "the first is a cut, later than the one before; it may name one FILE only.\n"
            "\n"
            "--piece and --chapters need the package tesmoro-audio. A piece starts where a\n"

@@ -123,7 +123,7 @@ std::string cueSheetProblem(const FailureFacts& facts) {
         case FailureKind::BadCutSource:
             if (facts.line > 0)
                 where += ", line " + std::to_string(facts.line);
-            return where + ": " + facts.reason;
+            return where + ": " + describeSourceFault(facts);
         case FailureKind::InputNotAFile:
             return where + ": not a regular file";
         default:
@@ -294,7 +294,10 @@ ExitCode run(const std::vector<std::string>& args, const ScratchFolderFinder& sc
             err << (line.inputs.size() > 1 ? input + ": " : std::string()) << refusal.message
                 << '\n'
                 << kProgramName << ": " << describeRefusal(refusal.reason)
-                << (refusal.words.empty() ? std::string() : ": " + refusal.words) << '\n';
+                << (refusal.cutTimes.kind == CutTimeFault::Kind::None
+                        ? std::string()
+                        : ": " + describeCutTimeFault(refusal.cutTimes))
+                << '\n';
             if (static_cast<int>(ExitCode::SettingRefused) > static_cast<int>(worst))
                 worst = ExitCode::SettingRefused;
             continue;

@@ -60,10 +60,13 @@ std::int64_t frames(std::string_view text) {
     return (parts[0] * 60 + parts[1]) * 75 + parts[2];
 }
 
-CueSheetReading refuse(std::string error, std::size_t line) {
+CueSheetReading refuse(SourceFault fault, std::size_t line, std::size_t track = 0,
+                       std::string_view value = {}) {
     CueSheetReading reading;
-    reading.error = std::move(error);
+    reading.fault = fault;
     reading.line = line;
+    reading.track = track;
+    reading.value = std::string(value);
     return reading;
 }
 
@@ -157,7 +160,7 @@ CueSheetReading readCueSheetText(std::string_view content) {
         std::size_t faultLine = 0;
         std::optional<std::string> utf8 = fromUtf16(content, faultLine);
         if (!utf8)
-            return refuse("the sheet is not well-formed UTF-16", faultLine);
+            return refuse(SourceFault::SheetNotUtf16, faultLine);
         decoded = std::move(*utf8);
         content = decoded;
     } else {
@@ -188,10 +191,10 @@ CueSheetReading readCueSheetText(std::string_view content) {
         const std::string_view keyword = nextWord(line);
         if (sameWord(keyword, "FILE")) {
             if (++files > 1)
-                return refuse("the sheet names more than one FILE", number);
+                return refuse(SourceFault::SheetManyFiles, number);
         } else if (sameWord(keyword, "TRACK")) {
             if (!trackHasStart)
-                return refuse("track without INDEX 01", trackLine);
+                return refuse(SourceFault::TrackWithoutStart, trackLine, tracks);
             ++tracks;
             trackTexts.emplace_back();
             trackHasStart = false;
@@ -207,20 +210,17 @@ CueSheetReading readCueSheetText(std::string_view content) {
                 continue;
             // A second start would be a cut of its own, in the middle of the track.
             if (trackHasStart)
-                return refuse("track " + std::to_string(tracks) + " has a second INDEX 01", number);
+                return refuse(SourceFault::TrackTwoStarts, number, tracks);
             const std::string_view time = nextWord(line);
             const std::int64_t frame = frames(time);
             if (frame < 0)
-                return refuse("INDEX time '" + std::string(time) + "' does not read as mm:ss:ff",
-                              number);
+                return refuse(SourceFault::IndexTimeUnread, number, tracks, time);
             // Frames of 1/75 s to hundredths, half up: 1 frame is 1.33, 2 frames 2.67.
             const std::int64_t hundredths = hundredthsOf({frame, 75});
             // Each track starts after the one before, and a cut after the recording's
             // start: track 2 at 00:00:00 gives no piece 1.
             if (tracks > 1 && hundredths <= std::max<std::int64_t>(lastStart, 0)) {
-                return refuse(
-                    "track " + std::to_string(tracks) + " does not start after the track before it",
-                    number);
+                return refuse(SourceFault::TrackNotLater, number, tracks);
             }
             if (tracks > 1)
                 starts.push_back(hundredths);
@@ -229,9 +229,9 @@ CueSheetReading readCueSheetText(std::string_view content) {
         }
     }
     if (!trackHasStart)
-        return refuse("track without INDEX 01", trackLine);
+        return refuse(SourceFault::TrackWithoutStart, trackLine, tracks);
     if (tracks < 2)
-        return refuse("the sheet has fewer than two tracks", 0);
+        return refuse(SourceFault::SheetFewTracks, 0, tracks);
     CueSheetReading reading;
     reading.cuts = std::move(starts);
     reading.album = std::move(album);
@@ -258,14 +258,18 @@ CueSheet readCueSheet(const std::filesystem::path& path, const std::string& show
     if (content.size() > kLargestSheet) {
         throw JobFailure({.kind = FailureKind::BadCutSource,
                           .path = shownPath,
-                          .reason = "larger than any CUE sheet (1 MiB)"});
+                          .input = FailedInput::CueSheet,
+                          .fault = SourceFault::SheetTooLarge});
     }
     CueSheetReading sheet = readCueSheetText(content);
-    if (!sheet.error.empty()) {
+    if (sheet.fault != SourceFault::None) {
         throw JobFailure({.kind = FailureKind::BadCutSource,
                           .path = shownPath,
                           .line = sheet.line,
-                          .reason = std::move(sheet.error)});
+                          .value = std::move(sheet.value),
+                          .count = sheet.track,
+                          .input = FailedInput::CueSheet,
+                          .fault = sheet.fault});
     }
     return std::move(static_cast<CueSheet&>(sheet));
 }

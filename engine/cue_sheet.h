@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/heeded_source.h"
+#include "engine/job_failure.h"
 
 namespace tesmoro {
 
@@ -26,8 +27,10 @@ struct CueSheet {
 };
 
 struct CueSheetReading : CueSheet {
-    std::string error;     // empty when the sheet reads; else what is wrong
-    std::size_t line = 0;  // the sheet's line at fault (from 1), or 0
+    SourceFault fault = SourceFault::None;  // None when the sheet reads
+    std::size_t line = 0;                   // the sheet's line at fault (from 1), or 0
+    std::size_t track = 0;                  // the track at fault (from 1), or 0
+    std::string value = {};                 // IndexTimeUnread: the time as written
 };
 
 /// Reads the sheet `content`, as stored: the INDEX 01 of every TRACK after the first,
@@ -44,8 +47,8 @@ CueSheetReading readCueSheetText(std::string_view content);
 /// the input is: anything but a regular file (a FIFO, a device, a folder) is refused at
 /// once, and opening never waits. `goOn` is asked as the sheet is read. Throws
 /// JobFailure: OpenInput or ReadInput with the system's reason, InputNotAFile,
-/// BadCutSource with the line and the reason for a sheet that gives no cuts or is larger
-/// than any sheet (1 MiB), Cancelled when `goOn` says stop.
+/// BadCutSource with the fault, its line, track (`count`) and time (`value`) for a sheet
+/// that gives no cuts or is larger than any sheet (1 MiB), Cancelled when `goOn` says stop.
 CueSheet readCueSheet(const std::filesystem::path& path, const std::string& shownPath,
                       const GoOn& goOn = {});
 

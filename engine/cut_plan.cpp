@@ -42,12 +42,37 @@ namespace {
 
 constexpr std::size_t kMostDigits = 9;
 
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-        text.remove_suffix(1);
-    return text;
+// The separators of a list of times, each a byte sequence in UTF-8: the commas (ASCII,
+// full-width, the enumeration comma) and the spaces (with the ideographic space an
+// input method types).
+constexpr std::string_view kCommas[] = {",", "\xEF\xBC\x8C", "\xE3\x80\x81"};
+constexpr std::string_view kSpaces[] = {" ", "\t", "\r", "\n", "\xE3\x80\x80"};
+
+// The length of the separator of `set` that `text` starts with, or 0.
+template <std::size_t N>
+std::size_t separatorAt(std::string_view text, const std::string_view (&set)[N]) {
+    for (const std::string_view separator : set) {
+        if (text.starts_with(separator))
+            return separator.size();
+    }
+    return 0;
+}
+
+void skipSpaces(std::string_view& text) {
+    while (const std::size_t length = separatorAt(text, kSpaces))
+        text.remove_prefix(length);
+}
+
+// The time at the start of `text`, up to the next comma or space, taken off `text`.
+std::string_view takeItem(std::string_view& text) {
+    std::size_t end = 0;
+    while (end < text.size() && separatorAt(text.substr(end), kCommas) == 0 &&
+           separatorAt(text.substr(end), kSpaces) == 0) {
+        ++end;
+    }
+    const std::string_view item = text.substr(0, end);
+    text.remove_prefix(end);
+    return item;
 }
 
 // Digits only, at least one and not too many to add up safely.
@@ -63,9 +88,11 @@ bool readDigits(std::string_view text, std::int64_t& value) {
     return true;
 }
 
-// One time in hundredths, or an error without the value's name.
-std::pair<std::int64_t, std::string> readCutTime(std::string_view text) {
-    const std::string kDoesNotRead = "does not read as [[h:]mm:]ss[.f]";
+using FaultKind = CutTimeFault::Kind;
+
+// One time in hundredths, or what is wrong with it.
+std::pair<std::int64_t, FaultKind> readCutTime(std::string_view text) {
+    constexpr FaultKind kDoesNotRead = FaultKind::Unread;
     std::string_view fields[3];
     std::size_t count = 0;
     while (true) {
@@ -96,39 +123,47 @@ std::pair<std::int64_t, std::string> readCutTime(std::string_view text) {
         if (!readDigits(fields[i], value))
             return {0, kDoesNotRead};
         if (i > 0 && value > 59)
-            return {0, "a field after the first is beyond 59"};
+            return {0, FaultKind::FieldBeyond59};
         seconds = seconds * 60 + value;
     }
     // Half a hundredth or more rounds up: "0.005" is one hundredth.
     const std::int64_t hundredths = (seconds * 1000 + thousandths + 5) / 10;
     if (hundredths == 0)
-        return {0, "a cut at 0 makes no piece"};
-    return {hundredths, {}};
+        return {0, FaultKind::Zero};
+    return {hundredths, FaultKind::None};
 }
 
 }  // namespace
 
 CutTimeReading readCutTimes(std::string_view text) {
     CutTimeReading reading;
+    const auto refuse = [&reading](FaultKind kind, std::string_view item) {
+        reading.fault.kind = kind;
+        reading.fault.item = std::string(item);
+        reading.fault.position = reading.times.size() + 1;
+        reading.fault.previous = reading.times.empty() ? 0 : reading.times.back();
+        reading.times.clear();
+        return reading;
+    };
+    skipSpaces(text);
     while (true) {
-        const std::size_t comma = text.find(',');
-        const std::string_view item = trimmed(text.substr(0, comma));
-        const auto [time, error] = readCutTime(item);
-        if (!error.empty()) {
-            reading.error = "time '" + std::string(item) + "': " + error;
-            reading.times.clear();
-            return reading;
-        }
-        if (!reading.times.empty() && time <= reading.times.back()) {
-            reading.error = "time '" + std::string(item) + "' is not later than " +
-                            cutTimeText(reading.times.back());
-            reading.times.clear();
-            return reading;
-        }
+        // A comma where a time should be leaves an empty one: ",1:00" and "1:00,,2:00".
+        const std::string_view item = takeItem(text);
+        const auto [time, fault] = readCutTime(item);
+        if (fault != FaultKind::None)
+            return refuse(fault, item);
+        if (!reading.times.empty() && time <= reading.times.back())
+            return refuse(FaultKind::NotLater, item);
         reading.times.push_back(time);
-        if (comma == std::string_view::npos)
+        skipSpaces(text);
+        if (text.empty())
             return reading;
-        text.remove_prefix(comma + 1);
+        // Spaces alone separate two times; a comma may stand between them as well, and
+        // then a time must follow it ("1:00," ends in an empty one).
+        if (const std::size_t comma = separatorAt(text, kCommas)) {
+            text.remove_prefix(comma);
+            skipSpaces(text);
+        }
     }
 }
 

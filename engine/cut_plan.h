@@ -2,6 +2,7 @@
 // whole hundredths of a second, so that no cut drifts however many pieces there are.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -50,16 +51,35 @@ private:
     std::vector<std::int64_t> m_cuts;
 };
 
+/// What is wrong with a list of cut times, as facts each front words in its own way.
+struct CutTimeFault {
+    enum class Kind {
+        None,
+        Unread,         // `item` does not read as [[h:]mm:]ss[.f] (an empty item included)
+        FieldBeyond59,  // a field of `item` after the first is beyond 59
+        Zero,           // `item` is 0: a cut there makes no piece
+        NotLater,       // `item` is not later than the time before it (`previous`)
+    };
+    Kind kind = Kind::None;
+    std::string item = {};      // the time at fault as typed; empty for a missing one
+    std::size_t position = 0;   // 1-based place of that time in the list
+    std::int64_t previous = 0;  // NotLater: the time before it, in hundredths
+};
+
 /// A time of the recording read from `[[h:]mm:]ss[.f]`, the fraction up to three digits
 /// and rounded half up to hundredths ("29:41.7" gives 178170, "1:00:13.1" 361310).
 struct CutTimeReading {
     std::vector<std::int64_t> times;  // hundredths, strictly rising, above 0
-    std::string error;                // empty when every time read; else names the value
+    CutTimeFault fault;               // Kind::None when every time read; `times` empty else
+    bool ok() const { return fault.kind == CutTimeFault::Kind::None; }
 };
 
-/// Reads a comma-separated list of times such as "29:41.7,1:00:13.1". Refuses a time
-/// that does not read, a field after the first outside 0 to 59, a time of 0, and times
-/// that do not rise.
+/// Reads a list of times such as "29:41.7,1:00:13.1". Times are separated by a comma
+/// (",", the full-width "，" or "、") or by spaces and line ends alone; a run of spaces
+/// and line ends counts as one ("1:00  2:00\n3:00" is three times), and spaces around a
+/// comma belong to it. A comma with no time before or after it ("1:00,,2:00", "1:00,")
+/// leaves an empty time, which does not read. Refuses a time that does not read, a
+/// field after the first outside 0 to 59, a time of 0, and times that do not rise.
 CutTimeReading readCutTimes(std::string_view text);
 
 }  // namespace tesmoro

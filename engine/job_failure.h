@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -35,8 +36,8 @@ enum class FailureKind {
     TooManyFiles,  // output file 32767 was full and another was needed (`path`: the next name)
     OutOfMemory,   // the system refused memory the job needed
     Cancelled,     // the front asked the job to stop (`count`: pieces finished)
-    // A cut list or sheet given as a file: `path`, `line` (1-based, 0 when not about a
-    // line) and `reason` (words of the reader, in English).
+    // A sheet, chapters or pieces that give no cuts: `path`, `line` (1-based, 0 when not
+    // about a line) and `fault` with its own facts.
     BadCutSource,
     // The audio module and the audio files: `path`, `reason` (FFmpeg's own words, or the
     // loader's); `value` names the package to install for AudioModuleMissing.
@@ -52,6 +53,25 @@ enum class FailureKind {
 /// What is at a name that the job refuses to write through or read as a file.
 enum class SpecialKind { None, SymbolicLink, Fifo, Socket, Device, Folder };
 
+/// The input of the request that a failure is about, which heads its message: the
+/// lyrics (or the disk) unless the failure came from reading another input.
+enum class FailedInput { Lyrics, CueSheet, Chapters, AudioPiece, Recording };
+
+/// What a cut source gives that cannot be cut on (BadCutSource).
+enum class SourceFault {
+    None,
+    SheetTooLarge,       // the CUE sheet is larger than any (1 MiB)
+    SheetNotUtf16,       // marked as UTF-16 but not well-formed (`line`)
+    SheetManyFiles,      // the sheet names more than one FILE (`line`)
+    SheetFewTracks,      // the sheet has fewer than two tracks
+    TrackWithoutStart,   // a track without INDEX 01 (`line`: its TRACK line)
+    TrackTwoStarts,      // track `count` has a second INDEX 01 (`line`)
+    IndexTimeUnread,     // an INDEX time (`value`) does not read as mm:ss:ff (`line`)
+    TrackNotLater,       // track `count` does not start after the track before it (`line`)
+    FewChapters,         // the file has fewer than two chapters (`count`: how many)
+    PieceBeforeEarlier,  // a piece starts (`time`) before the piece ahead of it (`earlierTime`)
+};
+
 /// The field of a time tag that a NotANumber or OutOfRange failure is about.
 enum class TagField { None, Minutes, Seconds, Hundredths };
 
@@ -63,8 +83,12 @@ struct FailureFacts {
     TagField field = TagField::None;
     std::string value = {};  // the field's text as read, for NotANumber and OutOfRange
     SpecialKind special = SpecialKind::None;
-    std::string reason = {};  // a library's or reader's own words, when it gave some
-    std::size_t count = 0;    // pieces finished, for Cancelled
+    std::string reason = {};  // a library's own words (FFmpeg's, the loader's), when it gave some
+    std::size_t count = 0;    // pieces finished for Cancelled; a track or chapters for `fault`
+    FailedInput input = FailedInput::Lyrics;
+    SourceFault fault = SourceFault::None;
+    std::int64_t time = 0;         // hundredths, for PieceBeforeEarlier
+    std::int64_t earlierTime = 0;  // hundredths, for PieceBeforeEarlier
 };
 
 /// Raised by any stage of a running split; the job turns it into its one failure

@@ -56,9 +56,9 @@ RequestOrRefusal buildSplitRequest(const SplitChoices& choices) {
             break;
         case CutSource::Times: {
             CutTimeReading reading = readCutTimes(choices.cutTimes);
-            if (!reading.error.empty()) {
+            if (!reading.ok()) {
                 result.refusal = Refusal{messages::kBadCutTimes, RefusalReason::CutTimesUnread,
-                                         std::move(reading.error)};
+                                         std::move(reading.fault)};
                 return result;
             }
             request.cutTimes = std::move(reading.times);

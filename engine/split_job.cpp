@@ -27,6 +27,30 @@ bool endsInLrc(const std::string& path) {
            sameAsciiLetters(std::string_view(path).substr(path.size() - 3), "lrc");
 }
 
+// Runs `read` and marks a failure of it as one of reading `input`, so that its message
+// is headed by that input. Failures that are no fault of the file (a stop, a missing
+// module, no memory) and those of writing keep their own.
+template <typename Read>
+auto readingInput(FailedInput input, Read&& read) {
+    try {
+        return read();
+    } catch (const JobFailure& failure) {
+        switch (failure.facts().kind) {
+            case FailureKind::OpenInput:
+            case FailureKind::InputNotAFile:
+            case FailureKind::ReadInput:
+            case FailureKind::ReadAudio:
+            case FailureKind::BadCutSource: {
+                FailureFacts facts = failure.facts();
+                facts.input = input;
+                throw JobFailure(std::move(facts));
+            }
+            default:
+                throw;
+        }
+    }
+}
+
 // Times of the recording in hundredths, from the second on: where pieces 2, 3, ... start.
 std::vector<std::int64_t> cutsAfterTheFirst(const std::vector<ExactTime>& starts) {
     std::vector<std::int64_t> cuts;
@@ -47,21 +71,23 @@ std::vector<std::int64_t> cutsAtParts(const std::vector<std::string>& paths,
     AudioTools& tools = audioTools();
     std::vector<std::unique_ptr<InputFile>> files;
     std::vector<OpenedFile> pieces;
-    for (const auto& path : paths) {
-        files.push_back(std::make_unique<InputFile>(pathFromUtf8(path), path));
-        pieces.push_back({files.back()->descriptor(), pathFromUtf8(path)});
-    }
-    const std::vector<PieceOrigin> origins =
-        tools.pieceOrigins(pieces, [&host](double done) { return host.progress(done); });
+    const std::vector<PieceOrigin> origins = readingInput(FailedInput::AudioPiece, [&] {
+        for (const auto& path : paths) {
+            files.push_back(std::make_unique<InputFile>(pathFromUtf8(path), path));
+            pieces.push_back({files.back()->descriptor(), pathFromUtf8(path)});
+        }
+        return tools.pieceOrigins(pieces, [&host](double done) { return host.progress(done); });
+    });
     std::vector<std::int64_t> cuts;
     for (std::size_t k = 0; k < origins.size() && k < paths.size(); ++k) {
         const std::int64_t start = hundredthsOf(origins[k].origin);
         if (k > 0 && start < starts.back().hundredths) {
             throw JobFailure({.kind = FailureKind::BadCutSource,
                               .path = paths[k],
-                              .reason = "starts before the piece given ahead of it (at " +
-                                        signedTimeText(start) + ", before " +
-                                        signedTimeText(starts.back().hundredths) + ")"});
+                              .input = FailedInput::AudioPiece,
+                              .fault = SourceFault::PieceBeforeEarlier,
+                              .time = start,
+                              .earlierTime = starts.back().hundredths});
         }
         starts.push_back({paths[k], start, origins[k].reading});
         if (k > 0)
@@ -94,8 +120,10 @@ CutPlan planOf(const SplitRequest& request, const SegmentLength& length,
         case CutSource::Times:
             return CutPlan::atTimes(request.cutTimes);
         case CutSource::CueSheet: {
-            CueSheet sheet = readCueSheet(pathFromUtf8(request.cueSheet), request.cueSheet,
-                                          [&host] { return host.progress(0.0); });
+            CueSheet sheet = readingInput(FailedInput::CueSheet, [&] {
+                return readCueSheet(pathFromUtf8(request.cueSheet), request.cueSheet,
+                                    [&host] { return host.progress(0.0); });
+            });
             tags = tagsOf(sheet);
             return CutPlan::atTimes(std::move(sheet.cuts));
         }
@@ -103,10 +131,11 @@ CutPlan planOf(const SplitRequest& request, const SegmentLength& length,
             return CutPlan::atTimes(cutsAtParts(request.audioParts, audioStarts, host));
         case CutSource::Chapters: {
             AudioTools& tools = audioTools();
-            const InputFile file(pathFromUtf8(request.chaptersFile), request.chaptersFile);
-            const std::vector<Chapter> chapters =
-                tools.chapters({file.descriptor(), pathFromUtf8(request.chaptersFile)},
-                               [&host](double done) { return host.progress(done); });
+            const std::vector<Chapter> chapters = readingInput(FailedInput::Chapters, [&] {
+                const InputFile file(pathFromUtf8(request.chaptersFile), request.chaptersFile);
+                return tools.chapters({file.descriptor(), pathFromUtf8(request.chaptersFile)},
+                                      [&host](double done) { return host.progress(done); });
+            });
             std::vector<ExactTime> starts;
             for (const Chapter& chapter : chapters) {
                 starts.push_back(chapter.start);
@@ -115,7 +144,9 @@ CutPlan planOf(const SplitRequest& request, const SegmentLength& length,
             if (starts.size() < 2) {
                 throw JobFailure({.kind = FailureKind::BadCutSource,
                                   .path = request.chaptersFile,
-                                  .reason = "fewer than two chapters"});
+                                  .count = starts.size(),
+                                  .input = FailedInput::Chapters,
+                                  .fault = SourceFault::FewChapters});
             }
             return CutPlan::atTimes(cutsAfterTheFirst(starts));
         }
@@ -143,7 +174,9 @@ CutPlan cutRecordingAndReplan(const SplitRequest& request, const CutPlan& plan,
                               const std::vector<std::filesystem::path>& protectedFiles,
                               JobHost& host, std::vector<std::filesystem::path>& written) {
     AudioTools& tools = audioTools();
-    const InputFile recording(pathFromUtf8(request.audioInput), request.audioInput);
+    const InputFile recording = readingInput(FailedInput::Recording, [&] {
+        return InputFile(pathFromUtf8(request.audioInput), request.audioInput);
+    });
     AudioCutRequest cut;
     cut.input = {recording.descriptor(), pathFromUtf8(request.audioInput)};
     cut.outputStem = request.settings.outputFolder + request.settings.namePrefix;
@@ -154,8 +187,11 @@ CutPlan cutRecordingAndReplan(const SplitRequest& request, const CutPlan& plan,
     cut.tags = std::move(tags);
     cut.neverOverwrite = protectedFiles;
     std::vector<ExactTime> starts;
-    for (const AudioPiece& piece :
-         tools.cutAudio(cut, [&host](double done) { return host.progress(done); })) {
+    // Reading the recording fails as the recording's fault; writing a piece as the disk's.
+    const std::vector<AudioPiece> pieces = readingInput(FailedInput::Recording, [&] {
+        return tools.cutAudio(cut, [&host](double done) { return host.progress(done); });
+    });
+    for (const AudioPiece& piece : pieces) {
         written.push_back(piece.path);
         starts.push_back(piece.playsFrom);
     }
@@ -209,6 +245,32 @@ std::optional<Refusal> checkCombination(const SplitRequest& request) {
     return std::nullopt;
 }
 
+const char* failureHeadline(const FailureFacts& facts) {
+    switch (facts.kind) {
+        case FailureKind::Cancelled:
+            return messages::kJobCancelled;
+        case FailureKind::AudioModuleMissing:
+            return messages::kNeedAudioModule;
+        case FailureKind::ReadAudio:
+            return messages::kBadAudioFile;
+        default:
+            break;
+    }
+    if (facts.fault == SourceFault::FewChapters)
+        return messages::kNoChapters;
+    switch (facts.input) {
+        case FailedInput::CueSheet:
+            return messages::kBadCueSheet;
+        case FailedInput::Chapters:
+        case FailedInput::AudioPiece:
+        case FailedInput::Recording:
+            return messages::kBadAudioFile;
+        case FailedInput::Lyrics:
+            break;
+    }
+    return messages::kJobFailed;
+}
+
 JobReport SplitJob::run(const SplitRequest& request) {
     JobReport report;
     const SplitSettings& settings = request.settings;
@@ -238,7 +300,7 @@ JobReport SplitJob::run(const SplitRequest& request) {
         // Every failure of a running split ends here; nothing is cleaned up, so the
         // scratch files and the files already written stay for a look.
         const bool cancelled = failure->kind == FailureKind::Cancelled;
-        m_host.showFailure(cancelled ? messages::kJobCancelled : messages::kJobFailed, *failure);
+        m_host.showFailure(failureHeadline(*failure), *failure);
         report.outcome = cancelled ? JobOutcome::Cancelled : JobOutcome::Failed;
         report.failure = std::move(failure);
         return report;

@@ -78,7 +78,7 @@ enum class JobOutcome {
 struct Refusal {
     const char* message = nullptr;
     RefusalReason reason = RefusalReason::InputName;
-    std::string words = {};  // a reader's own words on what did not read, when it gave some
+    CutTimeFault cutTimes = {};  // CutTimesUnread: what the reader found wrong
 };
 
 /// Where an audio piece of the request starts playing, and how that was worked out.
@@ -111,6 +111,11 @@ std::optional<Refusal> checkSettings(const SplitSettings& settings, const Segmen
 /// audio pieces already made (they have their own sound; only a plan cuts a recording),
 /// and a recording whose extension is "lrc", whose pieces would take the lyrics' names.
 std::optional<Refusal> checkCombination(const SplitRequest& request);
+
+/// The headline of a failed or stopped split (a messages.h constant): the stop, the
+/// missing audio module, a file without chapters, then the input that failed (a CUE
+/// sheet, an audio file), and the lyrics or the disk for everything else.
+const char* failureHeadline(const FailureFacts& facts);
 
 class SplitJob {
 public:

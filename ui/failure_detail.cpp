@@ -2,15 +2,56 @@
 
 #include <cerrno>
 #include <cstring>
+#include <system_error>
 
 #include "engine/entry_table.h"
+#include "engine/time_text.h"
 
 namespace tesmoro::ui {
 
 namespace {
 
+// A path in quotes; a path left empty is said to be so rather than shown as "“”".
 QString quoted(const std::string& path) {
+    if (path.empty())
+        return QStringLiteral("（空路径）");
     return QStringLiteral("“%1”").arg(QString::fromStdString(path));
+}
+
+// The errno values that systemReason() words itself.
+constexpr int kWordedErrors[] = {ENOENT,  EACCES, EPERM,  ENOSPC,       EROFS, EISDIR,
+                                 ENOTDIR, ELOOP,  EINVAL, ENAMETOOLONG, EFBIG, EEXIST};
+
+// The audio module's own words, in Chinese where they are the module's rather than
+// FFmpeg's: its few fixed sentences, and a system reason it passes on in English. What
+// FFmpeg says stays as it said it.
+QString audioReason(const std::string& words) {
+    struct Known {
+        const char* words;
+        const char* chinese;
+    };
+    static const Known kKnown[] = {
+        {"no audio stream", "文件中没有音频流"},
+        {"no audio found", "文件开头几兆字节中找不到音频"},
+        {"no audio packets", "文件中没有音频数据"},
+        {"the recording changed while it was cut", "分割期间音频文件被改动了"},
+        {"its temporary file was replaced while it was written", "写入期间它的临时文件被替换了"},
+        {"an unknown fault", "未知错误"},
+    };
+    for (const Known& known : kKnown) {
+        if (words == known.words)
+            return QString::fromUtf8(known.chinese);
+    }
+    for (const int error : kWordedErrors) {
+        if (words == std::generic_category().message(error))
+            return systemReason(error);
+    }
+    return QString::fromStdString(words);
+}
+
+// "：reason" for an audio file, or nothing when the module gave none.
+QString audioBecause(const std::string& words) {
+    return words.empty() ? QString() : QStringLiteral("：") + audioReason(words);
 }
 
 // "无法创建“/music/out/song1.lrc”：文件或文件夹不存在"; without a reason from the
@@ -86,6 +127,14 @@ QString systemReason(int systemError) {
             return QStringLiteral("路径中有一项不是文件夹");
         case ELOOP:
             return QStringLiteral("符号链接层数过多");
+        case EINVAL:
+            return QStringLiteral("参数无效");
+        case ENAMETOOLONG:
+            return QStringLiteral("文件名过长");
+        case EFBIG:
+            return QStringLiteral("文件过大");
+        case EEXIST:
+            return QStringLiteral("文件已存在");
         default:
             // The system's own words, in its language and character set.
             return QString::fromLocal8Bit(std::strerror(systemError));
@@ -141,17 +190,19 @@ QString describeFailure(const FailureFacts& facts) {
             return QStringLiteral("已停止，完成了 %1 个分段")
                 .arg(static_cast<qulonglong>(facts.count));
         case FailureKind::BadCutSource:
-            return (facts.line > 0 ? atLine(facts, {})
-                                   : quoted(facts.path) + QStringLiteral("：")) +
-                   QString::fromStdString(facts.reason);
+            return facts.line > 0
+                       ? atLine(facts, describeSourceFault(facts))
+                       : quoted(facts.path) + QStringLiteral("：") + describeSourceFault(facts);
         case FailureKind::AudioModuleMissing:
             return QStringLiteral("处理音频需要安装软件包 %1")
                        .arg(QString::fromStdString(facts.value)) +
                    because(facts.reason);
         case FailureKind::ReadAudio:
-            return QStringLiteral("无法读取%1").arg(quoted(facts.path)) + because(facts.reason);
+            return QStringLiteral("无法读取音频文件%1").arg(quoted(facts.path)) +
+                   audioBecause(facts.reason);
         case FailureKind::WriteAudio:
-            return QStringLiteral("无法写入%1").arg(quoted(facts.path)) + because(facts.reason);
+            return QStringLiteral("无法写入音频分段%1").arg(quoted(facts.path)) +
+                   audioBecause(facts.reason);
         case FailureKind::Unencodable:
             return atLine(facts, QStringLiteral("字符 %1 无法用输出编码表示")
                                      .arg(QString::fromStdString(facts.value)));
@@ -159,6 +210,60 @@ QString describeFailure(const FailureFacts& facts) {
             return atLine(facts, QStringLiteral("该行无法按输入文件的编码解码"));
     }
     return {};
+}
+
+QString describeSourceFault(const FailureFacts& facts) {
+    const auto track = static_cast<qulonglong>(facts.count);
+    switch (facts.fault) {
+        case SourceFault::SheetTooLarge:
+            return QStringLiteral("文件大于 1 MiB，不是 CUE 文件");
+        case SourceFault::SheetNotUtf16:
+            return QStringLiteral("UTF-16 编码有误");
+        case SourceFault::SheetManyFiles:
+            return QStringLiteral("CUE 文件列出了不止一个 FILE");
+        case SourceFault::SheetFewTracks:
+            return QStringLiteral("CUE 文件的音轨少于两个");
+        case SourceFault::TrackWithoutStart:
+            return QStringLiteral("第 %1 音轨没有 INDEX 01").arg(track);
+        case SourceFault::TrackTwoStarts:
+            return QStringLiteral("第 %1 音轨有两个 INDEX 01").arg(track);
+        case SourceFault::IndexTimeUnread:
+            return QStringLiteral("INDEX 时间“%1”不是“分:秒:帧”的格式")
+                .arg(QString::fromStdString(facts.value));
+        case SourceFault::TrackNotLater:
+            return QStringLiteral("第 %1 音轨的开始时间不晚于上一音轨").arg(track);
+        case SourceFault::FewChapters:
+            return QStringLiteral("只找到 %1 个章节，至少需要两个").arg(track);
+        case SourceFault::PieceBeforeEarlier:
+            return QStringLiteral("该音频分段从 %1 开始，早于排在它前面的分段（%2）")
+                .arg(QString::fromStdString(signedTimeText(facts.time)),
+                     QString::fromStdString(signedTimeText(facts.earlierTime)));
+        case SourceFault::None:
+            break;
+    }
+    return QStringLiteral("无法从中得到分割时间");
+}
+
+QString describeCutTimeFault(const CutTimeFault& fault) {
+    const QString place =
+        QStringLiteral("第 %1 个时间").arg(static_cast<qulonglong>(fault.position));
+    const QString time = place + QStringLiteral("“%1”").arg(QString::fromStdString(fault.item));
+    switch (fault.kind) {
+        case CutTimeFault::Kind::Unread:
+            if (fault.item.empty())
+                return place + QStringLiteral("是空的：两个逗号之间或列表首尾缺少时间");
+            return time + QStringLiteral("无法读取，应写作 [[时:]分:]秒[.小数]");
+        case CutTimeFault::Kind::FieldBeyond59:
+            return time + QStringLiteral("中的分或秒超过了 59");
+        case CutTimeFault::Kind::Zero:
+            return time + QStringLiteral("为 0，在 0 处分割得不到分段");
+        case CutTimeFault::Kind::NotLater:
+            return time + QStringLiteral("不晚于前一个时间 %1")
+                              .arg(QString::fromStdString(cutTimeText(fault.previous)));
+        case CutTimeFault::Kind::None:
+            break;
+    }
+    return QStringLiteral("分割时间列表无法读取");
 }
 
 QString describeRefusal(RefusalReason reason) {

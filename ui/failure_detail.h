@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include "engine/cut_plan.h"
 #include "engine/job_failure.h"
 #include "engine/job_host.h"
 
@@ -12,6 +13,12 @@ namespace tesmoro::ui {
 /// Says what failed and where: the path as used and the system's reason for a file
 /// operation, the input path, line and fault for a bad input line.
 QString describeFailure(const FailureFacts& facts);
+
+/// What a cut source gives that cannot be cut on (facts.fault), without where.
+QString describeSourceFault(const FailureFacts& facts);
+
+/// What is wrong with a list of cut times, naming the time by its place in the list.
+QString describeCutTimeFault(const CutTimeFault& fault);
 
 /// Says why a settings check refused the split.
 QString describeRefusal(RefusalReason reason);

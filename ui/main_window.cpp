@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "engine/cut_plan.h"
+#include "engine/messages.h"
 #include "engine/output_naming.h"
 #include "engine/split_choices.h"
 #include "engine/split_job.h"
@@ -421,19 +422,27 @@ void MainWindow::chooseOutputFolder() {
 void MainWindow::startSplit() {
     if (m_jobRunner.running())
         return;
+    // A file the options name that has gone since is refused before any work, named.
+    if (const QList<UnreadableFile> gone = unreadableFiles(m_options); !gone.isEmpty()) {
+        m_platform.showMessage(this, MessageKind::Warning,
+                               QString::fromUtf8(messages::kOptionFileGone),
+                               describeFailure(gone.first().facts));
+        return;
+    }
     completeOutputFolder();
     const RequestOrRefusal built = buildSplitRequest(splitChoices(
         m_options,
         SplitSettings{m_text1->text().toStdString(), m_txtSavePath->text().toStdString(),
                       m_txtNamePrefix->text().toStdString(), m_txtHour->text().toStdString(),
                       m_txtMin->text().toStdString(), m_txtSec->text().toStdString()}));
-    // Choices that make no request are refused before the job runs; a reader's own
-    // words on a list that does not read say more than the reason.
+    // Choices that make no request are refused before the job runs; what is wrong
+    // with a list that does not read says more than the reason.
     if (built.refusal) {
         const Refusal& refusal = *built.refusal;
         m_platform.showMessage(this, MessageKind::Warning, QString::fromUtf8(refusal.message),
-                               refusal.words.empty() ? describeRefusal(refusal.reason)
-                                                     : QString::fromStdString(refusal.words));
+                               refusal.cutTimes.kind == CutTimeFault::Kind::None
+                                   ? describeRefusal(refusal.reason)
+                                   : describeCutTimeFault(refusal.cutTimes));
         return;
     }
     const JobRunner::Result result = m_jobRunner.run(built.request);

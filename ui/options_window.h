@@ -9,9 +9,11 @@
 
 #include "ui/split_options.h"
 
+class QAction;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -28,7 +30,27 @@ public:
     /// The choices as the controls show them.
     SplitOptions options() const;
 
+    /// How long 确定 lets the audio module read the pieces and the recording, all
+    /// together; past it they are taken unchecked, and the split reads them again.
+    static constexpr int kProbeMilliseconds = 5000;
+
 private:
+    // A box with the line beside it that says what is wrong with its entry.
+    struct Entry {
+        QWidget* box = nullptr;
+        QLabel* fault = nullptr;
+        QAction* mark = nullptr;  // the warning sign inside a text box, while marked
+        QString description;      // the box's own accessible description, put back unmarked
+    };
+
+    /// 确定: every entry in use is checked, the audio files read off this thread; the
+    /// window closes only when none is at fault, and else marks each that is.
+    void checkEntries();
+    /// The files in use that are gone or are no files, marked; true when there were some.
+    bool markUnreadableFiles();
+    void markEntry(Entry& entry, const QString& fault);
+    void unmarkEntry(Entry& entry);
+    void clearMarks();
     void followChoices();
     void chooseFileInto(QLineEdit* box, const QString& filter);
     void chooseParts();
@@ -47,6 +69,13 @@ private:
     QPushButton* m_audioBrowse = nullptr;
     std::array<QCheckBox*, kPlayerSwitches.size()> m_switches{};  // one per player switch, in order
     QComboBox* m_encoding = nullptr;
+    QPushButton* m_ok = nullptr;
+    Entry m_timesEntry;
+    Entry m_cueEntry;
+    Entry m_partsEntry;
+    Entry m_chaptersEntry;
+    Entry m_audioEntry;
+    bool m_checking = false;  // the audio files are being read
 };
 
 }  // namespace tesmoro::ui

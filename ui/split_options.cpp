@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "engine/entry_checks.h"
 #include "engine/media_extensions.h"
 #include "engine/player_switches.h"
 
@@ -153,6 +154,40 @@ QStringList naturallySorted(QStringList paths) {
     return paths;
 }
 
+QList<FileInUse> filesInUse(const SplitOptions& options) {
+    using Role = FileInUse::Role;
+    QList<FileInUse> files;
+    switch (options.cutSource) {
+        case CutSource::Length:
+        case CutSource::Times:
+            break;
+        case CutSource::CueSheet:
+            files.push_back({Role::CueSheet, options.cueSheet});
+            break;
+        case CutSource::AudioParts:
+            for (const QString& piece : options.audioParts)
+                files.push_back({Role::AudioPiece, piece});
+            break;
+        case CutSource::Chapters:
+            files.push_back({Role::Chapters, options.chaptersFile});
+            break;
+    }
+    if (options.cutAudio)
+        files.push_back({Role::Recording, options.audioInput});
+    return files;
+}
+
+QList<UnreadableFile> unreadableFiles(const SplitOptions& options) {
+    QList<UnreadableFile> unreadable;
+    for (const FileInUse& file : filesInUse(options)) {
+        if (file.path.isEmpty())
+            continue;
+        if (std::optional<FailureFacts> facts = checkInputFile(file.path.toStdString()))
+            unreadable.push_back({file, std::move(*facts)});
+    }
+    return unreadable;
+}
+
 QString optionsSummary(const SplitOptions& options) {
     QStringList parts;
     switch (options.cutSource) {
@@ -180,6 +215,15 @@ QString optionsSummary(const SplitOptions& options) {
     }
     if (options.player.encoding != OutputEncoding::Same)
         parts << QString::fromLatin1(outputEncodingName(options.player.encoding)).toUpper();
+    // A remembered file that is gone is said at once, not at the next split.
+    const QList<UnreadableFile> gone = unreadableFiles(options);
+    if (!gone.isEmpty()) {
+        QString missing =
+            QStringLiteral("找不到文件 ") + QFileInfo(gone.first().file.path).fileName();
+        if (gone.size() > 1)
+            missing += QStringLiteral(" 等 %1 个").arg(gone.size());
+        parts << missing;
+    }
     return parts.join(QStringLiteral("、"));
 }
 

@@ -2,8 +2,11 @@
 // lyrics, and how the pieces are made to play well. They are kept between starts.
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
+
+#include "engine/job_failure.h"
 
 #include "engine/split_choices.h"
 #include "engine/split_job.h"
@@ -37,7 +40,25 @@ void saveOptions(const SplitOptions& options);
 /// song10.
 QStringList naturallySorted(QStringList paths);
 
-/// One line naming every choice that differs from the default ("按时间列表分割、同时分割音频").
+/// A file the options use: the chosen source's (the CUE sheet, each audio piece, the
+/// chapters file), and the recording when it is cut.
+struct FileInUse {
+    enum class Role { CueSheet, AudioPiece, Chapters, Recording };
+    Role role = Role::CueSheet;
+    QString path;  // as shown; may be empty
+};
+QList<FileInUse> filesInUse(const SplitOptions& options);
+
+/// The files in use that are named but cannot be read as files now, such as a
+/// remembered file since moved or deleted, each with why (checkInputFile()).
+struct UnreadableFile {
+    FileInUse file;
+    FailureFacts facts;
+};
+QList<UnreadableFile> unreadableFiles(const SplitOptions& options);
+
+/// One line naming every choice that differs from the default ("按时间列表分割、同时分割音频"),
+/// and then a file in use that cannot be read ("找不到文件 a.cue").
 QString optionsSummary(const SplitOptions& options);
 
 /// The extensions of the recordings the window takes, lower case and without the dot

@@ -49,13 +49,13 @@ protected:
         return file;
     }
 
-    // The job's failure with `file` named in the detail line, within the deadline.
+    // The job's failure on an audio file, named in the detail line, within the deadline.
     void expectRefused(const std::vector<std::string>& args, const std::string& detail) const {
         std::vector<std::string> all = args;
         all.push_back("song.lrc");
         const ProcessResult result = splitWithin(testing::kDeadline, all);
         EXPECT_FALSE(result.killedAtDeadline) << "the run did not end";
-        testing::expectJobFailed(result, detail);
+        testing::expectJobFailed(result, detail, messages::kBadAudioFile);
         EXPECT_EQ(outputNames(), testing::kNoNames);
         expectInputUnchanged();
     }

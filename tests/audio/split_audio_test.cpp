@@ -246,7 +246,8 @@ TEST_F(SplitAudio, FailsWithThePathOfAPieceItCannotRead) {
     std::vector<std::string> args = pieceArgs({good, missing});
     args.push_back("song.lrc");
     testing::expectJobFailed(split(args),
-                             "cannot open '" + missing.string() + "': No such file or directory");
+                             "cannot open '" + missing.string() + "': No such file or directory",
+                             messages::kBadAudioFile);
     EXPECT_EQ(outputNames(), testing::kNoNames);
     EXPECT_EQ(scratchNames(), kOnlyTheModule);
     expectInputUnchanged();
@@ -263,7 +264,7 @@ TEST_F(SplitAudio, FailsForPiecesOutOfPlayingOrder) {
     std::vector<std::string> args = pieceArgs({p / "p0.m4a", p / "p2.m4a", p / "p1.m4a"});
     args.push_back("song.lrc");
     const ProcessResult result = split(args);
-    testing::expectJobFailed(result);
+    testing::expectJobFailed(result, {}, messages::kBadAudioFile);
     EXPECT_NE(result.err.find("'" + (p / "p1.m4a").string() +
                               "': starts before the piece given ahead of it (at 00:02.5"),
               std::string::npos)
@@ -295,7 +296,8 @@ TEST_F(SplitAudio, FailsForAFileWithFewerThanTwoChapters) {
     placeInput("[00:00.50]a\r\n");
     const fs::path plain = encodeWhole("plain.m4a", {"-c:a", "aac"});
     testing::expectJobFailed(split({"-o", outArg(), "--chapters", plain.string(), "song.lrc"}),
-                             "'" + plain.string() + "': fewer than two chapters");
+                             "'" + plain.string() + "': fewer than two chapters",
+                             messages::kNoChapters);
     EXPECT_EQ(outputNames(), testing::kNoNames);
     EXPECT_EQ(scratchNames(), kOnlyTheModule);
 }

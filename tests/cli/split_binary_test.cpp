@@ -247,7 +247,7 @@ TEST_F(SplitBinary, AudioOptionsNameThePackageWithoutTheModule) {
         const ProcessResult result = split(args);
         EXPECT_EQ(result.exitCode, 1);
         EXPECT_EQ(result.out, "");
-        EXPECT_EQ(result.err, line(messages::kJobFailed) +
+        EXPECT_EQ(result.err, line(messages::kNeedAudioModule) +
                                   line("tesmoro-split: audio needs the package tesmoro-audio: " +
                                        installed.string() +
                                        ": cannot open shared object file: No such file or "

@@ -28,63 +28,70 @@ TEST(CueSheetRefusals, NamesWhatIsWrongAndTheLine) {
         const char* name;
         std::string sheet;
         std::size_t line;
-        std::string error;
+        SourceFault fault;
+        std::size_t track = 0;   // the track at fault, where the fault names one
+        std::string value = {};  // the INDEX time as written, for IndexTimeUnread
     };
     const Case cases[] = {
         {"two files",
          "FILE \"a.wav\" WAVE\n TRACK 01 AUDIO\n  INDEX 01 00:00:00\n"
          "FILE \"b.wav\" WAVE\n TRACK 02 AUDIO\n  INDEX 01 01:00:00\n",
-         4, "the sheet names more than one FILE"},
+         4, SourceFault::SheetManyFiles},
         {"one track", "FILE \"a.wav\" WAVE\n TRACK 01 AUDIO\n  INDEX 01 00:00:00\n", 0,
-         "the sheet has fewer than two tracks"},
+         SourceFault::SheetFewTracks},
         {"no track at all", "FILE \"a.wav\" WAVE\nINDEX 01 00:00:00\n", 0,
-         "the sheet has fewer than two tracks"},
-        {"an empty sheet", "", 0, "the sheet has fewer than two tracks"},
+         SourceFault::SheetFewTracks},
+        {"an empty sheet", "", 0, SourceFault::SheetFewTracks},
         {"the last track without its start", twoTracksThen("  INDEX 00 01:00:00\n"), 4,
-         "track without INDEX 01"},
+         SourceFault::TrackWithoutStart, 2},
         {"a track without its start before the next",
-         twoTracksThen(" TRACK 03 AUDIO\n  INDEX 01 02:00:00\n"), 4, "track without INDEX 01"},
+         twoTracksThen(" TRACK 03 AUDIO\n  INDEX 01 02:00:00\n"), 4, SourceFault::TrackWithoutStart,
+         2},
         {"frames beyond 74", twoTracksThen("  INDEX 01 01:00:75\n"), 5,
-         "INDEX time '01:00:75' does not read as mm:ss:ff"},
+         SourceFault::IndexTimeUnread, 2, "01:00:75"},
         {"seconds beyond 59", twoTracksThen("  INDEX 01 01:60:00\n"), 5,
-         "INDEX time '01:60:00' does not read as mm:ss:ff"},
-        {"two parts", twoTracksThen("  INDEX 01 01:00\n"), 5,
-         "INDEX time '01:00' does not read as mm:ss:ff"},
-        {"four parts", twoTracksThen("  INDEX 01 01:00:00:00\n"), 5,
-         "INDEX time '01:00:00:00' does not read as mm:ss:ff"},
-        {"an empty part", twoTracksThen("  INDEX 01 01::00\n"), 5,
-         "INDEX time '01::00' does not read as mm:ss:ff"},
-        {"a sign", twoTracksThen("  INDEX 01 -1:00:00\n"), 5,
-         "INDEX time '-1:00:00' does not read as mm:ss:ff"},
-        {"no time", twoTracksThen("  INDEX 01\n"), 5, "INDEX time '' does not read as mm:ss:ff"},
+         SourceFault::IndexTimeUnread, 2, "01:60:00"},
+        {"two parts", twoTracksThen("  INDEX 01 01:00\n"), 5, SourceFault::IndexTimeUnread, 2,
+         "01:00"},
+        {"four parts", twoTracksThen("  INDEX 01 01:00:00:00\n"), 5, SourceFault::IndexTimeUnread,
+         2, "01:00:00:00"},
+        {"an empty part", twoTracksThen("  INDEX 01 01::00\n"), 5, SourceFault::IndexTimeUnread, 2,
+         "01::00"},
+        {"a sign", twoTracksThen("  INDEX 01 -1:00:00\n"), 5, SourceFault::IndexTimeUnread, 2,
+         "-1:00:00"},
+        {"no time", twoTracksThen("  INDEX 01\n"), 5, SourceFault::IndexTimeUnread, 2, ""},
         {"track 2 at the recording's start", twoTracksThen("  INDEX 01 00:00:00\n"), 5,
-         "track 2 does not start after the track before it"},
+         SourceFault::TrackNotLater, 2},
         {"two INDEX 01 in one track",
          "FILE \"a.wav\" WAVE\n TRACK 01 AUDIO\n  INDEX 01 00:00:00\n TRACK 02 AUDIO\n"
          "  INDEX 01 01:00:00\n  INDEX 01 02:00:00\n",
-         6, "track 2 has a second INDEX 01"},
+         6, SourceFault::TrackTwoStarts, 2},
         {"two starts in the first track",
          "FILE \"a.wav\" WAVE\n TRACK 01 AUDIO\n  INDEX 01 00:00:00\n  INDEX 1 00:30:00\n"
          " TRACK 02 AUDIO\n  INDEX 01 01:00:00\n",
-         4, "track 1 has a second INDEX 01"},
+         4, SourceFault::TrackTwoStarts, 1},
         {"track 2 before track 1",
          "FILE \"a.wav\" WAVE\n TRACK 01 AUDIO\n  INDEX 01 00:30:00\n TRACK 02 AUDIO\n"
          "  INDEX 01 00:10:00\n",
-         5, "track 2 does not start after the track before it"},
+         5, SourceFault::TrackNotLater, 2},
         {"track 2 where track 1 starts",
          "FILE \"a.wav\" WAVE\n TRACK 01 AUDIO\n  INDEX 01 00:30:00\n TRACK 02 AUDIO\n"
          "  INDEX 00 00:20:00\n  INDEX 01 00:30:00\n",
-         6, "track 2 does not start after the track before it"},
+         6, SourceFault::TrackNotLater, 2},
         {"track 3 before track 2",
          "FILE \"a.wav\" WAVE\n TRACK 01 AUDIO\n  INDEX 01 00:00:00\n TRACK 02 AUDIO\n"
          "  INDEX 01 05:00:00\n TRACK 03 AUDIO\n  INDEX 01 04:59:74\n",
-         7, "track 3 does not start after the track before it"},
+         7, SourceFault::TrackNotLater, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const CueSheetReading reading = readCueSheetText(c.sheet);
-        EXPECT_EQ(reading.error, c.error);
+        EXPECT_EQ(reading.fault, c.fault);
         EXPECT_EQ(reading.line, c.line);
+        if (c.track > 0) {
+            EXPECT_EQ(reading.track, c.track);
+        }
+        EXPECT_EQ(reading.value, c.value);
         EXPECT_TRUE(reading.cuts.empty());
     }
     // An INDEX 00 of the next track before the last INDEX 01 is no start: it passes.
@@ -94,8 +101,8 @@ TEST(CueSheetRefusals, NamesWhatIsWrongAndTheLine) {
               std::vector<std::int64_t>{100});
 }
 
-// A refused sheet on disk fails the job with its shown name, the line and the reason,
-// the facts each front words in its own place.
+// A refused sheet on disk fails the job with its shown name, the line and the fault
+// with its facts, which each front words in its own place.
 TEST(CueSheetRefusals, ASheetOnDiskFailsWithItsNameLineAndReason) {
     TempFolder folder;
     writeFile(folder / "bad.cue", twoTracksThen("  INDEX 01 01:00:75\n"));
@@ -106,7 +113,9 @@ TEST(CueSheetRefusals, ASheetOnDiskFailsWithItsNameLineAndReason) {
         EXPECT_EQ(failure.facts().kind, FailureKind::BadCutSource);
         EXPECT_EQ(failure.facts().path, "shown.cue");
         EXPECT_EQ(failure.facts().line, 5u);
-        EXPECT_EQ(failure.facts().reason, "INDEX time '01:00:75' does not read as mm:ss:ff");
+        EXPECT_EQ(failure.facts().fault, SourceFault::IndexTimeUnread);
+        EXPECT_EQ(failure.facts().value, "01:00:75");
+        EXPECT_EQ(failure.facts().input, FailedInput::CueSheet);
     }
 }
 

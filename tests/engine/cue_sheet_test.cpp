@@ -42,7 +42,7 @@ TEST(CueSheet, CutsWhereTheTracksAfterTheFirstStart) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const CueSheetReading reading = readCueSheetText(c.text);
-        EXPECT_EQ(reading.error, "");
+        EXPECT_EQ(reading.fault, SourceFault::None);
         EXPECT_EQ(reading.cuts, c.cuts);
     }
 }

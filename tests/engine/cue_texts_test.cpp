@@ -59,7 +59,7 @@ TEST(CueSheetTexts, ReadsTitlesAndPerformersInEveryEncodingAsUtf8) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const CueSheetReading reading = readCueSheetText(c.bytes);
-        EXPECT_EQ(reading.error, "");
+        EXPECT_EQ(reading.fault, SourceFault::None);
         EXPECT_EQ(reading.cuts, std::vector<std::int64_t>{9000});
         EXPECT_EQ(reading.album.title, "专辑名");
         EXPECT_EQ(reading.album.performer, "歌手甲");
@@ -92,7 +92,7 @@ TEST(CueSheetTexts, TakesQuotedAndUnquotedTextsAndLeavesOutWhatDoesNotDecode) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const CueSheetReading reading = readCueSheetText(sheetText(c.texts));
-        ASSERT_EQ(reading.error, "");
+        ASSERT_EQ(reading.fault, SourceFault::None);
         ASSERT_EQ(reading.tracks.size(), 2u);
         EXPECT_EQ(reading.album.title, c.expected.albumTitle);
         EXPECT_EQ(reading.tracks[0].title, c.expected.first);
@@ -123,7 +123,7 @@ TEST(CueSheetTexts, RefusesIllFormedUtf16AtItsLine) {
     bytes += std::string("\x00\xDC", 2);  // a low surrogate alone
     bytes += utf16("\"\nINDEX 01 00:00:00\n", TextEncoding::Utf16Le).substr(2);
     const CueSheetReading reading = readCueSheetText(bytes);
-    EXPECT_EQ(reading.error, "the sheet is not well-formed UTF-16");
+    EXPECT_EQ(reading.fault, SourceFault::SheetNotUtf16);
     EXPECT_EQ(reading.line, 3u);
     EXPECT_TRUE(reading.cuts.empty());
 }

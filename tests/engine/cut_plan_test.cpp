@@ -49,36 +49,38 @@ TEST(SegmentLength, IsTheTotalInWholeHundredthsRoundedHalfUp) {
 }
 
 TEST(CutTimes, ReadsListsOfTimesInHundredths) {
+    using Kind = CutTimeFault::Kind;
     struct Case {
         const char* text;
         std::vector<std::int64_t> times;
-        const char* error;  // the start of the error, or "" when the list reads
+        Kind fault;        // Kind::None when the list reads
+        const char* item;  // the time at fault
     };
     const Case cases[] = {
-        {"29:41.7,1:00:13.1", {178170, 361310}, ""},
-        {"90", {9000}, ""},
-        {"0.005", {1}, ""},
-        {"0.004, 1.999", {0, 200}, "time '0.004'"},
-        {"1:2:3.456", {372346}, ""},
-        {"1:60", {}, "time '1:60': a field after the first is beyond 59"},
-        {"0", {}, "time '0': a cut at 0 makes no piece"},
-        {"10,5", {}, "time '5' is not later than 00:10.00"},
-        {"10,10.001", {}, "time '10.001' is not later than 00:10.00"},
-        {"1.2345", {}, "time '1.2345': does not read"},
-        {"abc", {}, "time 'abc': does not read"},
-        {"1:2:3:4", {}, "time '1:2:3:4': does not read"},
-        {"", {}, "time '': does not read"},
-        {"10,", {}, "time '': does not read"},
-        {"-5", {}, "time '-5': does not read"},
+        {"29:41.7,1:00:13.1", {178170, 361310}, Kind::None, ""},
+        {"90", {9000}, Kind::None, ""},
+        {"0.005", {1}, Kind::None, ""},
+        {"0.004, 1.999", {0, 200}, Kind::Zero, "0.004"},
+        {"1:2:3.456", {372346}, Kind::None, ""},
+        {"1:60", {}, Kind::FieldBeyond59, "1:60"},
+        {"0", {}, Kind::Zero, "0"},
+        {"10,5", {}, Kind::NotLater, "5"},
+        {"10,10.001", {}, Kind::NotLater, "10.001"},
+        {"1.2345", {}, Kind::Unread, "1.2345"},
+        {"abc", {}, Kind::Unread, "abc"},
+        {"1:2:3:4", {}, Kind::Unread, "1:2:3:4"},
+        {"", {}, Kind::Unread, ""},
+        {"10,", {}, Kind::Unread, ""},
+        {"-5", {}, Kind::Unread, "-5"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         const CutTimeReading reading = readCutTimes(c.text);
-        if (*c.error == '\0') {
-            EXPECT_EQ(reading.error, "");
+        EXPECT_EQ(reading.fault.kind, c.fault);
+        if (c.fault == Kind::None) {
             EXPECT_EQ(reading.times, c.times);
         } else {
-            EXPECT_TRUE(reading.error.starts_with(c.error)) << reading.error;
+            EXPECT_EQ(reading.fault.item, c.item);
             EXPECT_TRUE(reading.times.empty());
         }
     }

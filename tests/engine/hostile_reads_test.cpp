@@ -76,7 +76,7 @@ TEST(CueSheetFile, ReadsASheetAndRefusesOneLargerThanAnySheet) {
         ADD_FAILURE() << "read";
     } catch (const JobFailure& failure) {
         EXPECT_EQ(failure.facts().kind, FailureKind::BadCutSource);
-        EXPECT_EQ(failure.facts().reason, "larger than any CUE sheet (1 MiB)");
+        EXPECT_EQ(failure.facts().fault, SourceFault::SheetTooLarge);
     }
 }
 

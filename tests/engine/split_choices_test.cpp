@@ -87,7 +87,7 @@ TEST(BuildSplitRequest, RefusesChoicesThatMakeNoRequest) {
         std::string audioInput;
         const char* message;
         RefusalReason reason;
-        bool words;  // the reader says why
+        bool words;  // the reader says what is wrong
     };
     const Case cases[] = {
         {"times out of order", CutSource::Times, "2:00,1:00", false, "", messages::kBadCutTimes,
@@ -114,7 +114,7 @@ TEST(BuildSplitRequest, RefusesChoicesThatMakeNoRequest) {
         ASSERT_TRUE(built.refusal.has_value());
         EXPECT_STREQ(built.refusal->message, c.message);
         EXPECT_EQ(built.refusal->reason, c.reason);
-        EXPECT_EQ(!built.refusal->words.empty(), c.words) << built.refusal->words;
+        EXPECT_EQ(built.refusal->cutTimes.kind != CutTimeFault::Kind::None, c.words);
     }
     // A recording not chosen for cutting refuses nothing, whatever its name.
     SplitChoices choices = plainChoices();

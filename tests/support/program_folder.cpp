@@ -89,10 +89,11 @@ std::set<std::string> ProgramFolder::outputNames() const {
     return entryNames(out());
 }
 
-void expectJobFailed(const ProcessResult& result, const std::string& detail) {
+void expectJobFailed(const ProcessResult& result, const std::string& detail, const char* headline) {
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.out, "");
-    const std::string head = std::string(messages::kJobFailed) + "\n" + kProgramName + ": ";
+    const std::string head = std::string(headline != nullptr ? headline : messages::kJobFailed) +
+                             "\n" + kProgramName + ": ";
     if (!detail.empty()) {
         EXPECT_EQ(result.err, head + detail + "\n");
         return;

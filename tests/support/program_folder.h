@@ -79,8 +79,10 @@ protected:
 };
 
 /// Exit 1, nothing on standard output, and on standard error the failure message and
-/// one detail line; `detail` is that line without the program name, when given.
-void expectJobFailed(const ProcessResult& result, const std::string& detail = {});
+/// one detail line; `detail` is that line without the program name, when given. The
+/// message is `headline` (a messages.h constant), kJobFailed when not given.
+void expectJobFailed(const ProcessResult& result, const std::string& detail = {},
+                     const char* headline = nullptr);
 /// The job completed: exit status 0, the completion message alone on standard output.
 void expectJobCompleted(const ProcessResult& result);
 

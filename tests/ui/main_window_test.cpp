@@ -29,6 +29,7 @@
 #include "tests/ui/control_places.h"
 #include "tests/ui/window_input.h"
 #include "ui/about_window.h"
+#include "ui/failure_detail.h"
 #include "ui/main_window.h"
 #include "ui/options_window.h"
 
@@ -1084,11 +1085,16 @@ void MainWindowTest::defaultOptionsLeaveTheWindowAsItWas() {
 }
 
 void MainWindowTest::optionsAreKeptBetweenStarts() {
-    setOptions([](OptionsWindow& w) {
+    // 确定 takes only a recording that is there.
+    QTemporaryDir music;
+    QVERIFY(music.isValid());
+    const QString recording = QDir(music.path()).filePath(QStringLiteral("歌.flac"));
+    QVERIFY(writeFile(recording, "fLaC"));
+    setOptions([&recording](OptionsWindow& w) {
         choose(w, "OptTimes");
         control<QLineEdit>(w, "TxtCutTimes")->setText(QStringLiteral("1:30"));
         tick(w, "ChkCutAudio", true);
-        control<QLineEdit>(w, "TxtAudio")->setText(QStringLiteral("/music/歌.flac"));
+        control<QLineEdit>(w, "TxtAudio")->setText(recording);
         tick(w, "ChkCarryLine", true);
         tick(w, "ChkApplyOffset", true);
         auto* encoding = control<QComboBox>(w, "CboEncoding");
@@ -1123,7 +1129,7 @@ void MainWindowTest::optionsAreKeptBetweenStarts() {
     QVERIFY(control<QRadioButton>(*options, "OptTimes")->isChecked());
     QCOMPARE(control<QLineEdit>(*options, "TxtCutTimes")->text(), QStringLiteral("1:30"));
     QVERIFY(control<QCheckBox>(*options, "ChkCutAudio")->isChecked());
-    QCOMPARE(control<QLineEdit>(*options, "TxtAudio")->text(), QStringLiteral("/music/歌.flac"));
+    QCOMPARE(control<QLineEdit>(*options, "TxtAudio")->text(), recording);
     QVERIFY(control<QCheckBox>(*options, "ChkCarryLine")->isChecked());
     QVERIFY(!control<QCheckBox>(*options, "ChkKeepHeader")->isChecked());
     QVERIFY(control<QCheckBox>(*options, "ChkApplyOffset")->isChecked());
@@ -1257,10 +1263,17 @@ void MainWindowTest::unreadableTimesAreRefusedBeforeTheJob() {
     QVERIFY(work.isValid());
     const QString input = QDir(work.path()).filePath(QStringLiteral("song.lrc"));
     QVERIFY(writeFile(input, "[00:01.00]one\r\n"));
-    setOptions([](OptionsWindow& w) {
-        choose(w, "OptTimes");
-        control<QLineEdit>(w, "TxtCutTimes")->setText(QStringLiteral("2:00,1:00"));
-    });
+    // 选项 takes no such list: this one was kept before its checks, and a new window
+    // reads it at the next start.
+    SplitOptions kept;
+    kept.cutSource = CutSource::Times;
+    kept.cutTimes = QStringLiteral("2:00,1:00");
+    saveOptions(kept);
+    delete m_window;
+    const std::filesystem::path scratch = QFile::encodeName(m_scratch->path()).toStdString();
+    m_window = new MainWindow(*m_platform, [scratch] { return scratch; });
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
     box("Text1")->setText(native(input));
     // The length boxes are idle and not checked: a length too short does not refuse.
     box("TxtMin")->setText(QStringLiteral("0"));
@@ -1270,7 +1283,7 @@ void MainWindowTest::unreadableTimesAreRefusedBeforeTheJob() {
     QCOMPARE(m_platform->messages.first().kind, MessageKind::Warning);
     QCOMPARE(m_platform->messages.first().text, QStringLiteral("请输入正确的分割时间列表"));
     QCOMPARE(m_platform->messages.first().detail,
-             QString::fromStdString(readCutTimes("2:00,1:00").error));
+             describeCutTimeFault(readCutTimes("2:00,1:00").fault));
     QVERIFY(!m_platform->messages.first().detail.isEmpty());
     QVERIFY(m_window->isVisible());
     QCOMPARE(QDir(work.path()).entryList(QDir::Files), QStringList{"song.lrc"});
@@ -1278,17 +1291,21 @@ void MainWindowTest::unreadableTimesAreRefusedBeforeTheJob() {
 }
 
 void MainWindowTest::audioPiecesAreChosenInNaturalOrder() {
-    m_platform->nextOpenFiles = {native("/m/song10.mp3"), native("/m/song2.mp3"),
-                                 native("/m/song1.mp3")};
-    setOptions([](OptionsWindow& w) {
+    // 确定 takes only pieces that are there.
+    QTemporaryDir m;
+    QVERIFY(m.isValid());
+    const auto piece = [&m](const char* name) { return native(QDir(m.path()).filePath(name)); };
+    for (const char* name : {"song10.mp3", "song2.mp3", "song1.mp3"})
+        QVERIFY(writeFile(piece(name), "ID3"));
+    m_platform->nextOpenFiles = {piece("song10.mp3"), piece("song2.mp3"), piece("song1.mp3")};
+    setOptions([&piece](OptionsWindow& w) {
         choose(w, "OptPieces");
         control<QPushButton>(w, "CmdAudioPieces")->click();
         auto* list = control<QListWidget>(w, "LstAudioPieces");
         QStringList shown;
         for (int i = 0; i < list->count(); ++i)
             shown << list->item(i)->text();
-        QCOMPARE(shown, (QStringList{native("/m/song1.mp3"), native("/m/song2.mp3"),
-                                     native("/m/song10.mp3")}));
+        QCOMPARE(shown, (QStringList{piece("song1.mp3"), piece("song2.mp3"), piece("song10.mp3")}));
     });
     for (const char* name : {"TxtHour", "TxtMin", "TxtSec"})
         QVERIFY(!box(name)->isEnabled());
