@@ -124,6 +124,24 @@ const std::vector<Case>& cases() {
          PieceCut::PacketBoundary,
          0.01,
          0},
+        // Containers with no start field for AAC: the first packet at or after the plan,
+        // whose first frame, decoded without the one before, fades in.
+        {"AacInAdts",
+         "aac",
+         {"-c:a", "aac", "-b:a", "128k"},
+         kRate,
+         Rule::AfterThePlan,
+         PieceCut::PacketBoundary,
+         0.01,
+         1024},
+        {"AacInMka",
+         "mka",
+         {"-c:a", "aac", "-b:a", "128k"},
+         kRate,
+         Rule::AfterThePlan,
+         PieceCut::PacketBoundary,
+         0.01,
+         1024},
         {"Wav",
          "wav",
          {"-c:a", "pcm_s16le"},
@@ -308,7 +326,9 @@ TEST_P(SeamlessCut, PiecesPlayBackToBackAsTheRecording) {
         EXPECT_NEAR(testing::seconds(pieces[k].playsFrom),
                     static_cast<double>(found.start) / c.decodedRate, 0.0051);
         if (c.rule == Rule::AfterThePlan) {
-            EXPECT_GE(found.start, planned);
+            // At or after the plan in the container's own times: Matroska keeps
+            // milliseconds, so a packet up to a millisecond early may start a piece.
+            EXPECT_GE(found.start, planned - c.decodedRate / 1000);
             EXPECT_LT(found.start, planned + packet);
             EXPECT_EQ(found.start, expected) << "sound lost (> 0) or repeated (< 0)";
         } else {
