@@ -13,12 +13,14 @@ extern "C" {
 
 #include "audio/exact_time.h"
 #include "audio/ffmpeg_objects.h"
+#include "audio/gapless_trim.h"
 #include "audio/piece_file.h"
 #include "audio/piece_form.h"
 #include "audio/piece_names.h"
 #include "audio/piece_writer.h"
 #include "audio/planned_cuts.h"
 #include "audio/play_start.h"
+#include "audio/trimmed_cuts.h"
 #include "engine/job_failure.h"
 
 namespace tesmoro::audio {
@@ -47,10 +49,6 @@ ExactTime pieceSkip(const OpenedFile& piece, ExactTime otherwise) {
     }
 }
 
-bool isPcm(AVCodecID codec) {
-    return codec >= AV_CODEC_ID_PCM_S16LE && codec < AV_CODEC_ID_ADPCM_IMA_QT;
-}
-
 std::string trackText(std::size_t n, std::size_t total) {
     return std::to_string(n) + "/" + std::to_string(total);
 }
@@ -59,6 +57,9 @@ struct FinishedPiece {
     fs::path path;
     std::int64_t start = 0;  // its first packet's time from the recording's first (ticks)
     ExactTime skip;          // what its decoder skips from there
+    std::optional<ExactTime> playsFrom;  // when the cut put it there to the sample
+    std::int64_t planned = 0;            // its planned start in hundredths
+    int preRoll = 0;                     // packets decoded before its first played sample
 };
 
 // The share of the progress given to counting the pieces, a pass that reads the
@@ -75,7 +76,7 @@ struct WrongCount {
 // the plan gives; writing, it writes them, numbered n/N, so that the total must be
 // known before the first piece: from the header's length where that is exact enough,
 // else from a counting pass.
-class RecordingCutter {
+class RecordingCutter : PieceSink {
 public:
     /// Counts the pieces.
     RecordingCutter(const AudioCutRequest& request, Progress& progress)
@@ -121,8 +122,16 @@ public:
 
         std::vector<AudioPiece> pieces;
         for (const FinishedPiece& piece : m_written) {
-            pieces.push_back({piece.path, exactTime(piece.start, m_stream->time_base) + piece.skip -
-                                              m_recordingSkip});
+            AudioPiece& made = pieces.emplace_back();
+            made.path = piece.path;
+            made.playsFrom = piece.playsFrom ? *piece.playsFrom
+                                             : exactTime(piece.start, m_stream->time_base) +
+                                                   piece.skip - m_recordingSkip;
+            made.plannedStart = ExactTime{piece.planned, 100};
+            made.cut = pieceCutOf(m_rule.rule);
+            made.preRollPackets = piece.preRoll;
+            if (made.cut == PieceCut::TrimFields)
+                made.fields = m_rule.fields;
         }
         return pieces;
     }
@@ -135,18 +144,38 @@ private:
           m_source(request.input, nullptr),
           m_stream(m_source.audio()),
           m_plan(request),
-          m_recordingSkip(decoderSkip(request.input)) {
+          m_recordingSkip(decoderSkip(request.input)),
+          m_rule(gaplessRule(*m_stream->codecpar, m_source.form().muxer)) {
         m_source.form().lameHeader = m_recordingSkip.ticks > 0;
         const AVCodecParameters* codec = m_stream->codecpar;
-        if (isPcm(codec->codec_id) && codec->block_align > 0 && codec->sample_rate > 0)
+        if (codec->sample_rate <= 0 && m_rule.rule != CutRule::PacketBoundary)
+            m_rule = GaplessRule{};
+        if (m_rule.rule == CutRule::Sample && codec->block_align > 0)
             m_pcmBlock = codec->block_align;
+        else if (m_rule.rule == CutRule::Sample)
+            m_rule = GaplessRule{};
         const AVRational base = m_stream->time_base;
         m_skipTicks = av_rescale_rnd(m_recordingSkip.ticks, base.den,
                                      m_recordingSkip.perSecond * base.num, AV_ROUND_UP);
+        if (m_rule.rule == CutRule::TrimFields)
+            m_trimmed.emplace(*m_stream, m_rule, m_recordingSkip, m_plan, sink());
+        if (m_rule.rule == CutRule::SilentFirstPacket)
+            m_primed.emplace(*m_stream, m_skipTicks, m_plan, sink());
         m_size = std::max<std::int64_t>(avio_size(m_source.input()->pb), 0);
     }
 
     bool counting() const { return m_folder == nullptr; }
+
+    PieceSink& sink() { return *this; }
+
+    void beginPiece(std::int64_t startTicks, std::int64_t startSkip) override {
+        openPiece(startTicks, startSkip);
+    }
+    void endPiece() override { closePiece(); }
+    void putPacket(AVPacket& packet, std::int64_t shift, AVRational base) override {
+        if (m_piece)
+            m_piece->write(packet, shift, base);
+    }
 
     void walk() {
         Packet packet;
@@ -166,9 +195,11 @@ private:
         // A last piece that would play nothing past its decoder's skip (only the
         // encoder's padding at the end) stays with the piece before.
         writeHeldBack();
-        if (!m_open)
+        if (m_begun == 0)
             fail(FailureKind::ReadAudio, m_request.input.path, "no audio packets");
-        closePiece();
+        // A piece still waiting for sound at the end is none: the recording ends at its cut.
+        if (m_open)
+            closePiece();
     }
 
     // Writes a packet of the piece under way (nothing when counting).
@@ -187,9 +218,18 @@ private:
         // A packet's time counts from the recording's first packet: a piece that starts
         // with it, and skips what the recording's start skips, starts playing then.
         const std::int64_t fromFirst = time - m_first;
-        if (m_pcmBlock > 0) {
-            takePcm(packet, fromFirst);
-            return;
+        switch (m_rule.rule) {
+            case CutRule::Sample:
+                takePcm(packet, fromFirst);
+                return;
+            case CutRule::TrimFields:
+                m_trimmed->take(packet, fromFirst);
+                return;
+            case CutRule::SilentFirstPacket:
+                m_primed->take(packet, fromFirst);
+                return;
+            case CutRule::PacketBoundary:
+                break;
         }
         bool cut = false;
         for (auto next = m_plan.next();
@@ -258,7 +298,7 @@ private:
         if (!m_open)
             openPiece(fromFirst);
         for (auto next = m_plan.next(); next; next = m_plan.next()) {
-            const std::int64_t cutSample = av_rescale_rnd(*next, rate, 100, AV_ROUND_UP);
+            const std::int64_t cutSample = plannedSample(*next, rate);
             if (cutSample >= firstSample + samples)
                 break;
             m_plan.pass();
@@ -291,7 +331,7 @@ private:
         }
     }
 
-    void openPiece(std::int64_t start) {
+    void openPiece(std::int64_t start, std::int64_t startSkip = -1) {
         const std::size_t n = ++m_begun;
         const fs::path name = pieceName(m_request, n);
         if (n > kMostPieces)
@@ -299,6 +339,8 @@ private:
         m_open = true;
         m_pieceStart = start;
         m_pieceHasSound = false;
+        m_piecePreRoll = 0;
+        m_piecePlanned = m_plan.lastPassed();
         if (counting())
             return;
         if (n > m_total)
@@ -308,8 +350,8 @@ private:
         const std::size_t planned = m_plan.passed();
         const PieceTags tags =
             planned < m_request.tags.size() ? m_request.tags[planned] : PieceTags{};
-        m_piece =
-            std::make_unique<PieceWriter>(m_source, *m_folder, name, trackText(n, m_total), tags);
+        m_piece = std::make_unique<PieceWriter>(m_source, *m_folder, name, trackText(n, m_total),
+                                                tags, startSkip);
     }
 
     void closePiece() {
@@ -319,7 +361,18 @@ private:
         const ExactTime skip = pieceSkip(m_piece->finish(), m_recordingSkip);
         m_piece->commit();
         m_piece.reset();
-        m_written.push_back({pieceName(m_request, m_written.size() + 1), m_pieceStart, skip});
+        FinishedPiece& done = m_written.emplace_back();
+        done.path = pieceName(m_request, m_written.size());
+        done.start = m_pieceStart;
+        done.skip = skip;
+        done.planned = m_piecePlanned;
+        done.preRoll = m_piecePreRoll;
+        if (m_trimmed) {
+            done.playsFrom = m_trimmed->pieceStart();
+            done.preRoll = m_trimmed->preRoll();
+        }
+        if (m_primed && m_written.size() > 1)
+            done.preRoll = 1;
     }
 
     void report(std::int64_t position) {
@@ -359,6 +412,11 @@ private:
     std::int64_t m_heldSound = 0;
     std::vector<Packet> m_held;
     std::vector<FinishedPiece> m_written;
+    std::int64_t m_piecePlanned = 0;  // the planned start of the piece under way
+    int m_piecePreRoll = 0;
+    GaplessRule m_rule;
+    std::optional<TrimmedCuts> m_trimmed;
+    std::optional<PrimedCuts> m_primed;
 };
 
 }  // namespace

@@ -9,8 +9,9 @@
 namespace tesmoro::audio {
 
 /// Copies `request.input` into pieces named outputStem + n + the input's extension,
-/// cutting on the first packet at or after each planned cut, and returns each piece
-/// with the time, in the whole recording, of its first played sample. Each piece is
+/// cutting each as its format allows (audio/gapless_trim.h: on the planned sample, or
+/// on a packet boundary at or after it), and returns each piece with its planned start,
+/// how it was cut, and the time, in the whole recording, of its first played sample. Each piece is
 /// written through one file of its own (audio/piece_file.h) and renamed into place when
 /// complete, numbered n/N with N known before the first is written. Throws
 /// JobFailure: ReadAudio or WriteAudio (path and FFmpeg's reason), OutputIsInput or

@@ -9,6 +9,7 @@ extern "C" {
 #include <libavutil/dict.h>
 }
 
+#include "audio/gapless_trim.h"
 #include "audio/piece_tags.h"
 
 namespace tesmoro::audio {
@@ -36,7 +37,7 @@ void keepDelayOfFirstPacket(AVPacket& packet) {
 }  // namespace
 
 PieceWriter::PieceWriter(const Source& source, OutputFolder& folder, fs::path final,
-                         const std::string& track, const PieceTags& tags)
+                         const std::string& track, const PieceTags& tags, std::int64_t startSkip)
     : m_final(std::move(final)),
       m_file(folder, m_final),
       m_output(m_file.descriptor(), m_final, source.form().muxer->name) {
@@ -45,6 +46,8 @@ PieceWriter::PieceWriter(const Source& source, OutputFolder& folder, fs::path fi
     m_mp3 = std::string_view(muxer->name) == "mp3";
 
     m_audio = addStream(*source.audio());
+    if (startSkip >= 0 && m_audio->codecpar->codec_id == AV_CODEC_ID_OPUS)
+        setOpusPreSkip(*m_audio->codecpar, startSkip);
     copyRecordingTags(&context->metadata, source.input()->metadata);
     std::vector<std::pair<AVStream*, const AVPacket*>> pictures;
     for (const AVStream* picture : source.pictures()) {
@@ -61,7 +64,8 @@ PieceWriter::PieceWriter(const Source& source, OutputFolder& folder, fs::path fi
 
     m_output.open();
     AVDictionary* options = nullptr;
-    if (m_mp3 && !source.form().lameHeader)
+    constexpr std::int64_t kDecoderDelay = 529;
+    if (m_mp3 && !source.form().lameHeader && startSkip < kDecoderDelay)
         av_dict_set(&options, "write_xing", "0", 0);
     const int started = avformat_write_header(context, &options);
     av_dict_free(&options);

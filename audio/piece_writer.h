@@ -23,8 +23,11 @@ namespace tesmoro::audio {
 /// leaves nothing behind. Failures name the piece by its final name.
 class PieceWriter {
 public:
+    /// `startSkip`, when not negative, is what the piece's decoder drops at its start
+    /// (audio/gapless_trim.h): Opus's pre-skip is written in its header, and an MP3
+    /// piece that drops at least the decoder's own delay gets a LAME tag.
     PieceWriter(const Source& source, OutputFolder& folder, std::filesystem::path final,
-                const std::string& track, const PieceTags& tags);
+                const std::string& track, const PieceTags& tags, std::int64_t startSkip = -1);
 
     PieceWriter(const PieceWriter&) = delete;
     PieceWriter& operator=(const PieceWriter&) = delete;

@@ -7,6 +7,10 @@ extern "C" {
 
 namespace tesmoro::audio {
 
+std::int64_t plannedSample(std::int64_t hundredths, int rate) {
+    return av_rescale_rnd(hundredths, rate, 100, AV_ROUND_NEAR_INF);
+}
+
 std::optional<std::size_t> CutTimes::piecesFor(std::int64_t duration, std::size_t most) const {
     constexpr std::int64_t kMargin = 100;
     const std::int64_t end = av_rescale_q(duration, AV_TIME_BASE_Q, kHundredths);

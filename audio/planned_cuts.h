@@ -18,6 +18,9 @@ namespace tesmoro::audio {
 
 inline constexpr AVRational kHundredths{1, 100};
 
+/// The planned sample of a cut `hundredths` in: hundredths x rate / 100, rounded half up.
+std::int64_t plannedSample(std::int64_t hundredths, int rate);
+
 // The planned cuts in hundredths: every fixed length, or each listed time.
 class CutTimes {
 public:
@@ -40,6 +43,15 @@ public:
 
     /// How many planned cuts are behind.
     std::size_t passed() const { return static_cast<std::size_t>(m_step - 1); }
+
+    /// The planned cut passed last, in hundredths; 0 before the first.
+    std::int64_t lastPassed() const {
+        if (m_step <= 1)
+            return 0;
+        if (m_length > 0)
+            return m_length * (m_step - 1);
+        return m_times[static_cast<std::size_t>(m_step - 2)];
+    }
 
     /// How many pieces a recording `duration` long (AV_TIME_BASE units) gives, when
     /// that does not hang on the last packets: none when a planned cut lies within a

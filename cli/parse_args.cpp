@@ -328,8 +328,11 @@ std::string helpText() {
            chapterList() + ")\n" +
            "      --audio FILE       cut the recording FILE too, packet for packet in its\n"
            "                         own format, into FOLDER + PREFIX + number + its\n"
-           "                         extension; the LRC files then start where each\n"
-           "                         audio piece really starts playing, one per piece\n" +
+           "                         extension: MP3, M4A/M4B and Opus on the planned\n"
+           "                         sample (with gapless fields), other formats on\n"
+           "                         the first packet at or after it; the LRC files\n"
+           "                         then start where each audio piece really starts\n"
+           "                         playing, one per piece\n" +
            switchesHelp() +
            "      --encoding NAME    encoding of the files (default same: INPUT's own):\n"
            "                         " +

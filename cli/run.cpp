@@ -115,6 +115,26 @@ const char* readingText(JoinReading reading) {
     return "";
 }
 
+// How an audio piece of --audio was cut, for -v: "cut on the very sample", "3 packets
+// of pre-roll, trimmed by the LAME tag".
+std::string cutText(const AudioPiece& piece) {
+    const std::string packets =
+        std::to_string(piece.preRollPackets) + (piece.preRollPackets == 1 ? " packet" : " packets");
+    switch (piece.cut) {
+        case PieceCut::OnTheSample:
+            return "cut on the very sample";
+        case PieceCut::TrimFields:
+            return packets + " of pre-roll, trimmed by the " + piece.fields;
+        case PieceCut::PacketBoundary:
+            return piece.preRollPackets > 0 ? "cut on a packet boundary after the plan, " +
+                                                  packets + " decoded only to prime the decoder"
+                                            : "cut on a packet boundary";
+        case PieceCut::ReEncoded:
+            return "the frames at the join re-encoded";
+    }
+    return "";
+}
+
 // "--cue 'a.cue', line 4: the sheet names more than one FILE", or "--cue 'a.cue': No
 // such file or directory": a sheet that gives no cuts is a bad value, as a bad --at is.
 std::string cueSheetProblem(const FailureFacts& facts) {
@@ -310,8 +330,11 @@ ExitCode run(const std::vector<std::string>& args, const ScratchFolderFinder& sc
                 err << kProgramName << ": '" << start.path << "' starts at "
                     << cutTimeText(start.hundredths) << ", " << readingText(start.reading) << '\n';
             }
-            for (const std::filesystem::path& piece : report.audioPieces)
-                err << kProgramName << ": wrote '" << utf8FromPath(piece) << "'\n";
+            for (const AudioPiece& piece : report.audioCut) {
+                err << kProgramName << ": wrote '" << utf8FromPath(piece.path) << "', planned at "
+                    << cutTimeText(hundredthsOf(piece.plannedStart)) << ", plays from "
+                    << cutTimeText(hundredthsOf(piece.playsFrom)) << ", " << cutText(piece) << '\n';
+            }
             for (const WrittenPiece& piece : report.pieces) {
                 err << kProgramName << ": wrote '" << utf8FromPath(piece.path) << "', "
                     << piece.lines << (piece.lines == 1 ? " line\n" : " lines\n");

@@ -61,8 +61,9 @@ struct AudioCutRequest {
     /// Pieces are named stem + n + the input's own extension (stem is folder + prefix).
     std::string outputStem;
     /// Where to cut, in hundredths of the recording: every `fixedLength` when above 0,
-    /// else at each of `cuts` (strictly rising). A cut falls on the first packet at or
-    /// after it.
+    /// else at each of `cuts` (strictly rising). A cut falls on its planned sample
+    /// (hundredths x sample rate / 100, rounded half up) where the container can say
+    /// so, else on a packet boundary at or after it (audio/gapless_trim.h).
     std::int64_t fixedLength = 0;
     std::vector<std::int64_t> cuts;
     /// With `cuts`, the tags of the piece before the first cut at [0] and of the piece
@@ -73,9 +74,22 @@ struct AudioCutRequest {
     std::vector<std::filesystem::path> neverOverwrite;
 };
 
+/// How an audio piece's start was cut, for the verbose listing.
+enum class PieceCut {
+    OnTheSample,     // samples that stand alone (PCM), split at the very sample
+    TrimFields,      // whole packets, pre-roll before the cut, and the container's own
+                     // fields for the samples a player drops at the start and the end
+    PacketBoundary,  // on a packet boundary: the container cannot start elsewhere
+    ReEncoded,       // the frames at the join encoded anew
+};
+
 struct AudioPiece {
     std::filesystem::path path;
-    ExactTime playsFrom;  // the time, in the whole recording, of its first played sample
+    ExactTime playsFrom;          // the time, in the whole recording, of its first played sample
+    ExactTime plannedStart = {};  // where the plan put its start (0 for the first)
+    PieceCut cut = PieceCut::PacketBoundary;
+    int preRollPackets = 0;   // packets decoded before its first played sample
+    std::string fields = {};  // TrimFields: the fields that say what is dropped
 };
 
 /// Failures are thrown as JobFailure (engine/job_failure.h), and only so: ReadAudio and

@@ -172,7 +172,8 @@ std::vector<std::int64_t> risingCuts(std::vector<std::int64_t> cuts) {
 CutPlan cutRecordingAndReplan(const SplitRequest& request, const CutPlan& plan,
                               std::vector<PieceTags> tags,
                               const std::vector<std::filesystem::path>& protectedFiles,
-                              JobHost& host, std::vector<std::filesystem::path>& written) {
+                              JobHost& host, std::vector<std::filesystem::path>& written,
+                              std::vector<AudioPiece>& made) {
     AudioTools& tools = audioTools();
     const InputFile recording = readingInput(FailedInput::Recording, [&] {
         return InputFile(pathFromUtf8(request.audioInput), request.audioInput);
@@ -194,6 +195,7 @@ CutPlan cutRecordingAndReplan(const SplitRequest& request, const CutPlan& plan,
     for (const AudioPiece& piece : pieces) {
         written.push_back(piece.path);
         starts.push_back(piece.playsFrom);
+        made.push_back(piece);
     }
     return CutPlan::atTimes(risingCuts(cutsAfterTheFirst(starts)));
 }
@@ -399,7 +401,7 @@ void SplitJob::runStages(const SplitRequest& request, CutPlan plan, std::vector<
         for (const std::filesystem::path& file : m_written.paths())
             protectedFiles.push_back(file);
         plan = cutRecordingAndReplan(request, plan, std::move(tags), protectedFiles, m_host,
-                                     report.audioPieces);
+                                     report.audioPieces, report.audioCut);
         for (const std::filesystem::path& piece : report.audioPieces)
             m_written.add(piece);
     }

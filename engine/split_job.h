@@ -93,8 +93,9 @@ struct JobReport {
     std::vector<WrittenPiece> pieces;                // in order, each once its file was complete
     std::vector<AudioStart> audioStarts;             // AudioParts: every piece's start, in order
     std::vector<std::filesystem::path> audioPieces;  // --audio: the recording's pieces, in order
-    std::optional<FailureFacts> failure;             // for Failed and Cancelled
-    std::optional<Refusal> refusal;                  // for Refused
+    std::vector<AudioPiece> audioCut;     // --audio: where each piece was planned and plays from
+    std::optional<FailureFacts> failure;  // for Failed and Cancelled
+    std::optional<Refusal> refusal;       // for Refused
 };
 
 /// Checks 1 to 3: the input's name, the prefix and the output folder.

@@ -211,9 +211,13 @@ TEST_F(SplitWithAudio, ListsTheAudioPiecesWithVerbose) {
         split({"-v", "-o", outArg(), "--audio", recording.string(), "--at", "2", "talk.lrc"});
 
     EXPECT_EQ(result.exitCode, 0) << result.err;
-    for (const char* piece : {"talk1.wav", "talk2.wav"}) {
-        EXPECT_NE(result.err.find("tesmoro-split: wrote '" + (out() / piece).string() + "'\n"),
-                  std::string::npos)
+    // Each piece with its planned start, where it plays from and how it was cut.
+    for (const auto& [piece, start] :
+         {std::pair{"talk1.wav", "00:00.00"}, std::pair{"talk2.wav", "00:02.00"}}) {
+        EXPECT_NE(
+            result.err.find("tesmoro-split: wrote '" + (out() / piece).string() + "', planned at " +
+                            start + ", plays from " + start + ", cut on the very sample\n"),
+            std::string::npos)
             << result.err;
     }
 }
