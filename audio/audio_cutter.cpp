@@ -13,6 +13,7 @@ extern "C" {
 
 #include "audio/exact_time.h"
 #include "audio/ffmpeg_objects.h"
+#include "audio/lossless_cutter.h"
 #include "audio/piece_file.h"
 #include "audio/piece_form.h"
 #include "audio/piece_names.h"
@@ -365,6 +366,8 @@ private:
 
 std::vector<AudioPiece> cutRecording(const AudioCutRequest& request,
                                      const ProgressCallback& progress) {
+    if (cutsOnTheSample(request.input))
+        return cutOnTheSample(request, progress);
     OutputFolder folder(pieceName(request, 1));
     folder.removeLeftovers(fs::path(request.outputStem).filename().string(),
                            request.input.path.extension().string());

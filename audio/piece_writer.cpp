@@ -35,8 +35,9 @@ void keepDelayOfFirstPacket(AVPacket& packet) {
 
 }  // namespace
 
-PieceWriter::PieceWriter(const Source& source, OutputFolder& folder, fs::path final,
-                         const std::string& track, const PieceTags& tags)
+PieceWriter::PieceWriter(const Source& source, const AVCodecContext* encoder, OutputFolder& folder,
+                         fs::path final, const std::string& track, const PieceTags& tags,
+                         const std::vector<PieceChapter>& chapters)
     : m_final(std::move(final)),
       m_file(folder, m_final),
       m_output(m_file.descriptor(), m_final, source.form().muxer->name) {
@@ -44,7 +45,9 @@ PieceWriter::PieceWriter(const Source& source, OutputFolder& folder, fs::path fi
     const AVOutputFormat* muxer = source.form().muxer;
     m_mp3 = std::string_view(muxer->name) == "mp3";
 
-    m_audio = addStream(*source.audio());
+    m_audio = encoder != nullptr ? addEncodedStream(*encoder, *source.audio())
+                                 : addStream(*source.audio());
+    addChapters(context, chapters);
     copyRecordingTags(&context->metadata, source.input()->metadata);
     std::vector<std::pair<AVStream*, const AVPacket*>> pictures;
     for (const AVStream* picture : source.pictures()) {
@@ -100,6 +103,16 @@ AVStream* PieceWriter::addStream(const AVStream& from) {
     // The container picks its own tag for the codec.
     stream->codecpar->codec_tag = 0;
     stream->time_base = from.time_base;
+    stream->disposition = from.disposition;
+    copyRecordingTags(&stream->metadata, from.metadata);
+    return stream;
+}
+
+AVStream* PieceWriter::addEncodedStream(const AVCodecContext& encoder, const AVStream& from) {
+    AVStream* stream = allocated(avformat_new_stream(m_output.get(), nullptr));
+    check(avcodec_parameters_from_context(stream->codecpar, &encoder), FailureKind::WriteAudio,
+          m_final);
+    stream->time_base = encoder.time_base;
     stream->disposition = from.disposition;
     copyRecordingTags(&stream->metadata, from.metadata);
     return stream;

@@ -10,8 +10,11 @@ extern "C" {
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "audio/ffmpeg_objects.h"
+#include "audio/piece_chapters.h"
 #include "audio/piece_file.h"
 #include "audio/piece_form.h"
 #include "engine/audio_tools.h"
@@ -24,7 +27,16 @@ namespace tesmoro::audio {
 class PieceWriter {
 public:
     PieceWriter(const Source& source, OutputFolder& folder, std::filesystem::path final,
-                const std::string& track, const PieceTags& tags);
+                const std::string& track, const PieceTags& tags,
+                const std::vector<PieceChapter>& chapters = {})
+        : PieceWriter(source, nullptr, folder, std::move(final), track, tags, chapters) {}
+
+    /// Writes the stream that `encoder` (opened) makes in place of the recording's own,
+    /// with the recording's tags and covers all the same.
+    PieceWriter(const Source& source, const AVCodecContext& encoder, OutputFolder& folder,
+                std::filesystem::path final, const std::string& track, const PieceTags& tags,
+                const std::vector<PieceChapter>& chapters = {})
+        : PieceWriter(source, &encoder, folder, std::move(final), track, tags, chapters) {}
 
     PieceWriter(const PieceWriter&) = delete;
     PieceWriter& operator=(const PieceWriter&) = delete;
@@ -40,7 +52,11 @@ public:
     void commit() { m_file.publish(); }
 
 private:
+    PieceWriter(const Source& source, const AVCodecContext* encoder, OutputFolder& folder,
+                std::filesystem::path final, const std::string& track, const PieceTags& tags,
+                const std::vector<PieceChapter>& chapters);
     AVStream* addStream(const AVStream& from);
+    AVStream* addEncodedStream(const AVCodecContext& encoder, const AVStream& from);
     void addAttachment(const AVStream& picture);
     void writePicture(AVStream* stream, const AVPacket& picture);
     void checkFile();

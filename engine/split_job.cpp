@@ -153,6 +153,7 @@ CutPlan cutRecordingAndReplan(const SplitRequest& request, const CutPlan& plan,
         cut.cuts = plan.cuts();
     cut.tags = std::move(tags);
     cut.neverOverwrite = protectedFiles;
+    cut.carryChapters = request.cutSource != CutSource::Chapters;
     std::vector<ExactTime> starts;
     for (const AudioPiece& piece :
          tools.cutAudio(cut, [&host](double done) { return host.progress(done); })) {
