@@ -1,5 +1,5 @@
-// The recording's chapters carried into a piece: those that start within it, counted
-// from the piece's start.
+// The recording's chapters carried into a piece: the parts of them that lie within it,
+// counted from the piece's start.
 #pragma once
 
 extern "C" {
@@ -21,11 +21,16 @@ struct PieceChapter {
     const AVDictionary* tags = nullptr;
 };
 
-/// The chapters of `recording` that start at or after `from` and before `to` (in
-/// `base`; no `to`: up to the end), counted from `from`, each ending where it ended or at
-/// `to`, whichever comes first.
+/// The chapters of `recording` that lie within `from` to `to` (in `base`; no `to`: up to
+/// the end), counted from `from`: each one that starts there, and the one under way at
+/// `from`, which then starts at 0; each ends where it ended or at `to`, whichever comes
+/// first.
 std::vector<PieceChapter> chaptersWithin(const AVFormatContext& recording, std::int64_t from,
                                          std::optional<std::int64_t> to, AVRational base);
+
+/// Writes `chapters` into Vorbis comments as FFmpeg reads them from FLAC, whose muxer
+/// writes no chapters of its own: CHAPTER000=00:01:02.345 and CHAPTER000NAME=title.
+void addChapterComments(AVDictionary** tags, const std::vector<PieceChapter>& chapters);
 
 /// Gives `piece` (before its header is written) `chapters` as its own.
 void addChapters(AVFormatContext* piece, const std::vector<PieceChapter>& chapters);

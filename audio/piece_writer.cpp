@@ -61,6 +61,13 @@ PieceWriter::PieceWriter(const Source& source, const AVCodecContext* encoder, Ou
         }
     }
     setPieceTags(&context->metadata, &m_audio->metadata, isOgg(muxer), track, tags);
+    if (std::string_view(muxer->name) == "flac" && !chapters.empty()) {
+        // A chapter's NAME comment counts only after its time. The muxer replaces the
+        // recording's encoder tag with its own, and a replaced tag's place goes to the
+        // last one: with the tag gone first, the muxer's comes last.
+        av_dict_set(&context->metadata, "encoder", nullptr, 0);
+        addChapterComments(&context->metadata, chapters);
+    }
 
     m_output.open();
     AVDictionary* options = nullptr;

@@ -41,6 +41,15 @@ public:
     /// How many planned cuts are behind.
     std::size_t passed() const { return static_cast<std::size_t>(m_step - 1); }
 
+    /// The last planned cut behind, where the piece under way was planned to start; 0
+    /// before the first.
+    std::int64_t lastPassed() const {
+        if (m_step == 1)
+            return 0;
+        return m_length > 0 ? m_length * (m_step - 1)
+                            : m_times[static_cast<std::size_t>(m_step - 2)];
+    }
+
     /// How many pieces a recording `duration` long (AV_TIME_BASE units) gives, when
     /// that does not hang on the last packets: none when a planned cut lies within a
     /// second of the end, of the start or of another cut (there a piece of padding
