@@ -224,7 +224,8 @@ public:
           m_progress(progress),
           m_folder(folder),
           m_source(request.input, nullptr),
-          m_decoder(m_source.input(), m_source.audioIndex()),
+          // Decoding ahead on other threads while this one encodes.
+          m_decoder(m_source.input(), m_source.audioIndex(), 0, 0),
           m_rate(m_source.audio()->codecpar->sample_rate) {
         if (m_rate <= 0)
             fail(FailureKind::ReadAudio, request.input.path, "no sample rate");
