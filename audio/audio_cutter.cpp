@@ -14,6 +14,8 @@ extern "C" {
 #include "audio/exact_time.h"
 #include "audio/ffmpeg_objects.h"
 #include "audio/gapless_trim.h"
+#include "audio/lossless_cutter.h"
+#include "audio/piece_chapters.h"
 #include "audio/piece_file.h"
 #include "audio/piece_form.h"
 #include "audio/piece_names.h"
@@ -351,7 +353,19 @@ private:
         const PieceTags tags =
             planned < m_request.tags.size() ? m_request.tags[planned] : PieceTags{};
         m_piece = std::make_unique<PieceWriter>(m_source, *m_folder, name, trackText(n, m_total),
-                                                tags, startSkip);
+                                                tags, carriedChapters(), startSkip);
+    }
+
+    // The recording's chapters that start between the piece's planned cut and the next,
+    // counted from its planned cut.
+    std::vector<PieceChapter> carriedChapters() const {
+        if (!m_request.carryChapters)
+            return {};
+        const std::optional<std::int64_t> next = m_plan.next();
+        return chaptersWithin(
+            *m_source.input().get(), av_rescale_q(m_plan.lastPassed(), kHundredths, AV_TIME_BASE_Q),
+            next ? std::optional(av_rescale_q(*next, kHundredths, AV_TIME_BASE_Q)) : std::nullopt,
+            AV_TIME_BASE_Q);
     }
 
     void closePiece() {
@@ -423,6 +437,8 @@ private:
 
 std::vector<AudioPiece> cutRecording(const AudioCutRequest& request,
                                      const ProgressCallback& progress) {
+    if (cutsOnTheSample(request.input))
+        return cutOnTheSample(request, progress);
     OutputFolder folder(pieceName(request, 1));
     folder.removeLeftovers(fs::path(request.outputStem).filename().string(),
                            request.input.path.extension().string());

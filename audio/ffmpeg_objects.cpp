@@ -327,7 +327,7 @@ void OutputFile::close() {
     check(error, FailureKind::WriteAudio, m_path);
 }
 
-Decoder::Decoder(const MediaInput& input, int streamIndex, int flags2) {
+Decoder::Decoder(const MediaInput& input, int streamIndex, int flags2, int threads) {
     const AVStream* stream = input->streams[streamIndex];
     const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
     if (codec == nullptr)
@@ -340,6 +340,9 @@ Decoder::Decoder(const MediaInput& input, int streamIndex, int flags2) {
     // packets' time base.
     m_context->pkt_timebase = stream->time_base;
     m_context->flags2 |= flags2;
+    m_context->thread_count = threads;
+    if (threads != 1)
+        m_context->thread_type = FF_THREAD_FRAME;
     check(avcodec_open2(m_context.get(), codec, nullptr), FailureKind::ReadAudio, input.path());
 }
 

@@ -173,8 +173,9 @@ private:
 class Decoder {
 public:
     /// Fails with ReadAudio when FFmpeg has no decoder for the stream or cannot open it.
-    /// `flags2` are AV_CODEC_FLAG2_* bits for the codec context.
-    Decoder(const MediaInput& input, int streamIndex, int flags2 = 0);
+    /// `flags2` are AV_CODEC_FLAG2_* bits for the codec context. `threads` above 1 (0:
+    /// as many as FFmpeg sees fit) decode frames ahead on threads of their own.
+    Decoder(const MediaInput& input, int streamIndex, int flags2 = 0, int threads = 1);
 
     AVCodecContext* get() const { return m_context.get(); }
     AVCodecContext* operator->() const { return m_context.get(); }

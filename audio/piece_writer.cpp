@@ -36,8 +36,9 @@ void keepDelayOfFirstPacket(AVPacket& packet) {
 
 }  // namespace
 
-PieceWriter::PieceWriter(const Source& source, OutputFolder& folder, fs::path final,
-                         const std::string& track, const PieceTags& tags, std::int64_t startSkip)
+PieceWriter::PieceWriter(const Source& source, const AVCodecContext* encoder, OutputFolder& folder,
+                         fs::path final, const std::string& track, const PieceTags& tags,
+                         const std::vector<PieceChapter>& chapters, std::int64_t startSkip)
     : m_final(std::move(final)),
       m_file(folder, m_final),
       m_output(m_file.descriptor(), m_final, source.form().muxer->name) {
@@ -45,9 +46,11 @@ PieceWriter::PieceWriter(const Source& source, OutputFolder& folder, fs::path fi
     const AVOutputFormat* muxer = source.form().muxer;
     m_mp3 = std::string_view(muxer->name) == "mp3";
 
-    m_audio = addStream(*source.audio());
+    m_audio = encoder != nullptr ? addEncodedStream(*encoder, *source.audio())
+                                 : addStream(*source.audio());
     if (startSkip >= 0 && m_audio->codecpar->codec_id == AV_CODEC_ID_OPUS)
         setOpusPreSkip(*m_audio->codecpar, startSkip);
+    addChapters(context, chapters);
     copyRecordingTags(&context->metadata, source.input()->metadata);
     std::vector<std::pair<AVStream*, const AVPacket*>> pictures;
     for (const AVStream* picture : source.pictures()) {
@@ -61,6 +64,13 @@ PieceWriter::PieceWriter(const Source& source, OutputFolder& folder, fs::path fi
         }
     }
     setPieceTags(&context->metadata, &m_audio->metadata, isOgg(muxer), track, tags);
+    if (std::string_view(muxer->name) == "flac" && !chapters.empty()) {
+        // A chapter's NAME comment counts only after its time. The muxer replaces the
+        // recording's encoder tag with its own, and a replaced tag's place goes to the
+        // last one: with the tag gone first, the muxer's comes last.
+        av_dict_set(&context->metadata, "encoder", nullptr, 0);
+        addChapterComments(&context->metadata, chapters);
+    }
 
     m_output.open();
     AVDictionary* options = nullptr;
@@ -104,6 +114,16 @@ AVStream* PieceWriter::addStream(const AVStream& from) {
     // The container picks its own tag for the codec.
     stream->codecpar->codec_tag = 0;
     stream->time_base = from.time_base;
+    stream->disposition = from.disposition;
+    copyRecordingTags(&stream->metadata, from.metadata);
+    return stream;
+}
+
+AVStream* PieceWriter::addEncodedStream(const AVCodecContext& encoder, const AVStream& from) {
+    AVStream* stream = allocated(avformat_new_stream(m_output.get(), nullptr));
+    check(avcodec_parameters_from_context(stream->codecpar, &encoder), FailureKind::WriteAudio,
+          m_final);
+    stream->time_base = encoder.time_base;
     stream->disposition = from.disposition;
     copyRecordingTags(&stream->metadata, from.metadata);
     return stream;

@@ -10,8 +10,11 @@ extern "C" {
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "audio/ffmpeg_objects.h"
+#include "audio/piece_chapters.h"
 #include "audio/piece_file.h"
 #include "audio/piece_form.h"
 #include "engine/audio_tools.h"
@@ -27,7 +30,17 @@ public:
     /// (audio/gapless_trim.h): Opus's pre-skip is written in its header, and an MP3
     /// piece that drops at least the decoder's own delay gets a LAME tag.
     PieceWriter(const Source& source, OutputFolder& folder, std::filesystem::path final,
-                const std::string& track, const PieceTags& tags, std::int64_t startSkip = -1);
+                const std::string& track, const PieceTags& tags,
+                const std::vector<PieceChapter>& chapters = {}, std::int64_t startSkip = -1)
+        : PieceWriter(source, nullptr, folder, std::move(final), track, tags, chapters,
+                      startSkip) {}
+
+    /// Writes the stream that `encoder` (opened) makes in place of the recording's own,
+    /// with the recording's tags and covers all the same.
+    PieceWriter(const Source& source, const AVCodecContext& encoder, OutputFolder& folder,
+                std::filesystem::path final, const std::string& track, const PieceTags& tags,
+                const std::vector<PieceChapter>& chapters = {})
+        : PieceWriter(source, &encoder, folder, std::move(final), track, tags, chapters, -1) {}
 
     PieceWriter(const PieceWriter&) = delete;
     PieceWriter& operator=(const PieceWriter&) = delete;
@@ -43,7 +56,11 @@ public:
     void commit() { m_file.publish(); }
 
 private:
+    PieceWriter(const Source& source, const AVCodecContext* encoder, OutputFolder& folder,
+                std::filesystem::path final, const std::string& track, const PieceTags& tags,
+                const std::vector<PieceChapter>& chapters, std::int64_t startSkip);
     AVStream* addStream(const AVStream& from);
+    AVStream* addEncodedStream(const AVCodecContext& encoder, const AVStream& from);
     void addAttachment(const AVStream& picture);
     void writePicture(AVStream* stream, const AVPacket& picture);
     void checkFile();

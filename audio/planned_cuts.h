@@ -44,13 +44,13 @@ public:
     /// How many planned cuts are behind.
     std::size_t passed() const { return static_cast<std::size_t>(m_step - 1); }
 
-    /// The planned cut passed last, in hundredths; 0 before the first.
+    /// The last planned cut behind, where the piece under way was planned to start; 0
+    /// before the first.
     std::int64_t lastPassed() const {
-        if (m_step <= 1)
+        if (m_step == 1)
             return 0;
-        if (m_length > 0)
-            return m_length * (m_step - 1);
-        return m_times[static_cast<std::size_t>(m_step - 2)];
+        return m_length > 0 ? m_length * (m_step - 1)
+                            : m_times[static_cast<std::size_t>(m_step - 2)];
     }
 
     /// How many pieces a recording `duration` long (AV_TIME_BASE units) gives, when

@@ -72,6 +72,10 @@ struct AudioCutRequest {
     std::vector<PieceTags> tags;
     /// Files no piece may replace (the run's inputs): naming one fails the cut.
     std::vector<std::filesystem::path> neverOverwrite;
+    /// Whether the recording's chapters that start within a piece go into it, counted
+    /// from its start, where its container holds chapters. Not when the pieces are
+    /// the chapters themselves.
+    bool carryChapters = true;
 };
 
 /// How an audio piece's start was cut, for the verbose listing.

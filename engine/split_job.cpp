@@ -187,6 +187,7 @@ CutPlan cutRecordingAndReplan(const SplitRequest& request, const CutPlan& plan,
         cut.cuts = plan.cuts();
     cut.tags = std::move(tags);
     cut.neverOverwrite = protectedFiles;
+    cut.carryChapters = request.cutSource != CutSource::Chapters;
     std::vector<ExactTime> starts;
     // Reading the recording fails as the recording's fault; writing a piece as the disk's.
     const std::vector<AudioPiece> pieces = readingInput(FailedInput::Recording, [&] {
