@@ -117,8 +117,8 @@ PlayedSound readPlayedSound(const OpenedFile& file, const ProgressCallback& prog
 }
 
 std::int64_t paddingBefore(const PlayedSound& before, const PlayedSound& next) {
-    constexpr std::size_t kBlock = 16;  // samples a step, far below a millisecond
-    constexpr std::size_t kBlocks = 4;  // the stretch whose loudness is compared
+    constexpr std::size_t kBlock = 8;   // samples a step, far below a millisecond
+    constexpr std::size_t kBlocks = 2;  // the stretch whose loudness is compared
     constexpr double kQuiet = 1e-3;     // -60 dB: what an encoder's padding decodes to
     constexpr std::size_t kFrame = 1152;
     const auto delay = static_cast<std::size_t>(kMp3EncoderDelay);

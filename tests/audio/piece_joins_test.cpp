@@ -16,6 +16,7 @@
 #include "engine/audio_tools.h"
 #include "tests/audio/opened_files.h"
 #include "tests/audio/recordings.h"
+#include "tests/support/byte_files.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_folder.h"
 
@@ -318,6 +319,48 @@ TEST_F(PieceJoins, AddsThePlayedLengthsOfTaggedParts) {
                     }
                 }),
             JoinReading::EncodedOneByOne);
+    }
+}
+
+// The user meets the readings in tesmoro-split's -v listing: each piece after the
+// first names how its join was read, and the lyrics follow the sound into the parts.
+TEST_F(PieceJoins, NamesEachReadingInTheVerboseListing) {
+    const std::vector<fs::path> files =
+        partsEncodedAlone("mp3", [](const fs::path& part, const fs::path& out) {
+            EXPECT_TRUE(runPeer(TESMORO_SOX_PROGRAM, {part.string(), out.string()}));
+        });
+    // A line just after the start of each part but the first: 2.05 s, 4.08 s, ...
+    std::string lyrics;
+    for (int k = 1; k < kPieces; ++k) {
+        const double at = startOf(k) + 0.02;
+        lyrics += "[" + std::string(at < 10 ? "00:0" : "00:") + secondsText(at) + "]line " +
+                  std::to_string(k + 1) + "\r\n";
+    }
+    const fs::path lrc = m_temp / "song.lrc";
+    testing::writeFile(lrc, lyrics);
+    std::vector<std::string> args = {"-v", "-o", (m_temp / "out").string() + "/"};
+    for (const fs::path& file : files) {
+        args.push_back("--piece");
+        args.push_back(file.string());
+    }
+    args.push_back(lrc.string());
+    fs::create_directory(m_temp / "out");
+    const testing::TempFolder capture;
+    const testing::ProcessResult result =
+        testing::runProgram({TESMORO_SPLIT_AS_BUILT, args, m_temp.path(), capture.path()});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    for (int k = 1; k < kPieces; ++k) {
+        const std::string name = files[static_cast<std::size_t>(k)].string();
+        const std::size_t line = result.err.find("'" + name + "' starts at ");
+        ASSERT_NE(line, std::string::npos) << result.err;
+        const std::string rest = result.err.substr(line, result.err.find('\n', line) - line);
+        EXPECT_NE(rest.find(", encoded alone, estimated: placed where its sound begins"),
+                  std::string::npos)
+            << rest;
+        // Each part's line lands in its own LRC piece, 20 ms after its start.
+        EXPECT_EQ(testing::readFile(m_temp / "out" / ("song" + std::to_string(k + 1) + ".lrc")),
+                  "[00:00.02]line " + std::to_string(k + 1) + "\r\n")
+            << "part " << k + 1;
     }
 }
 
