@@ -171,11 +171,15 @@ PieceOrigin readJoin(JoinFacts& facts, const std::vector<PlayStart>& starts, std
         if (const std::optional<PieceOrigin> origin = copied(JoinReading::CopiedFromOneStream))
             return *origin;
     }
-    // Opus and Vorbis pieces each drop their codec delay (or first packet) whether
-    // copied or encoded alone; a part encoded alone trims its end to its sound, a copy
-    // out of a longer stream ends on a whole packet.
-    if ((laterPackets.codec == AV_CODEC_ID_OPUS || laterPackets.codec == AV_CODEC_ID_VORBIS) &&
-        laterPackets.codec == earlierPackets.codec && !earlierPackets.trimsItsEnd &&
+    // Opus, AAC and (in Matroska) Vorbis pieces each drop their codec delay, priming
+    // or first packet whether copied or encoded alone; a part encoded alone trims its
+    // end to its sound, a copy out of a longer stream ends on a whole packet. (Ogg
+    // Vorbis packets do not add up to their granules: such copies keep their stamps.)
+    const bool dropsItsStart = laterPackets.codec == AV_CODEC_ID_OPUS ||
+                               laterPackets.codec == AV_CODEC_ID_AAC ||
+                               (laterPackets.codec == AV_CODEC_ID_VORBIS && laterPackets.matroska);
+    if (dropsItsStart && laterPackets.codec == earlierPackets.codec &&
+        !earlierPackets.trimsItsEnd && !earlierPackets.statesAShorterLength &&
         earlier(ExactTime{}, next.skip())) {
         if (const std::optional<PieceOrigin> origin = copied(JoinReading::CodecDelay))
             return *origin;

@@ -34,6 +34,8 @@ PacketSummary readPacketSummary(const OpenedFile& file, const ProgressCallback& 
     PacketSummary summary;
     const OpenPiece piece(file, progress);
     summary.codec = piece.audio()->codecpar->codec_id;
+    summary.matroska =
+        std::string_view(piece.input->iformat->name).find("matroska") != std::string_view::npos;
     // AAC and MP3 packets each hold one frame of a fixed size; an MP4 states a shorter
     // duration for its last one where its edit list ends, yet the decoder plays it
     // whole, and a copy's next piece starts after all of it.
@@ -79,6 +81,10 @@ PacketSummary readPacketSummary(const OpenedFile& file, const ProgressCallback& 
         summary.tail.push_back(ring[(oldest + i) % ring.size()]);
     if (durationsKnown)
         summary.length = piece.stamp(ticks);
+    const std::string_view names = piece.input->iformat->name;
+    const std::int64_t stated = piece.audio()->duration;
+    summary.statesAShorterLength =
+        names.find("mp4") != std::string_view::npos && stated > 0 && stated < ticks;
     return summary;
 }
 

@@ -31,11 +31,15 @@ struct PacketMark {
 
 struct PacketSummary {
     AVCodecID codec = AV_CODEC_ID_NONE;
+    bool matroska = false;  // read as Matroska or WebM
     /// The sum of the packet durations; empty when a packet does not say how long it is.
     std::optional<ExactTime> length;
     /// The piece says how many samples at its end a player drops (an MP3's LAME tag, an
     /// Ogg page's granule, Matroska's DiscardPadding): it was written to end exactly.
     bool trimsItsEnd = false;
+    /// An MP4 states a length shorter than its packets (its edit list's, without the
+    /// encoder's padding), though FFmpeg's decoder plays every packet.
+    bool statesAShorterLength = false;
     std::size_t count = 0;         // how many packets it holds
     std::vector<PacketMark> head;  // its first packets
     std::vector<PacketMark> tail;  // its last packets

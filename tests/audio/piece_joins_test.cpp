@@ -322,6 +322,44 @@ TEST_F(PieceJoins, AddsThePlayedLengthsOfTaggedParts) {
     }
 }
 
+// The cut's own pieces, given back to --piece, start where the cut says they start
+// playing: the readings agree with what wrote them. (The cut's M4A and Vorbis pieces
+// each drop a frame at their start that no field declares; the cut is to declare it.)
+TEST_F(PieceJoins, ReadsTheCutsOwnPiecesWhereTheyStart) {
+    struct Case {
+        const char* name;
+        const char* file;
+        std::vector<std::string> codec;
+    };
+    const Case cases[] = {
+        {"MP3", "whole.mp3", kMp3},
+        {"Opus in Ogg", "whole.opus", {"-c:a", "libopus"}},
+        {"Opus in Matroska", "whole.mka", {"-c:a", "libopus"}},
+        {"FLAC", "whole.flac", {"-c:a", "flac"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(pieces());
+        fs::create_directory(pieces());
+        AudioCutRequest request;
+        request.input.path = encodeWhole(c.file, c.codec);
+        request.outputStem = (pieces() / "p").string();
+        request.cuts = {203, 417, 611, 833, 1021, 1249, 1430, 1655, 1847};
+        const std::vector<AudioPiece> written = testing::cutAudio(request);
+        ASSERT_EQ(written.size(), request.cuts.size() + 1);
+        std::vector<fs::path> files;
+        for (const AudioPiece& piece : written)
+            files.push_back(piece.path);
+        const std::vector<PieceOrigin> origins = testing::pieceOrigins(files);
+        ASSERT_EQ(origins.size(), files.size());
+        for (std::size_t k = 1; k < files.size(); ++k) {
+            EXPECT_NEAR(seconds(origins[k].origin),
+                        seconds(written[k].playsFrom) - seconds(written[0].playsFrom), 0.002)
+                << files[k].filename() << " read as " << readingName(origins[k].reading);
+        }
+    }
+}
+
 // The user meets the readings in tesmoro-split's -v listing: each piece after the
 // first names how its join was read, and the lyrics follow the sound into the parts.
 TEST_F(PieceJoins, NamesEachReadingInTheVerboseListing) {
