@@ -14,6 +14,8 @@
 #include "audio/exact_time.h"
 #include "audio/ffmpeg_objects.h"
 #include "audio/mp3_frames.h"
+#include "audio/piece_packets.h"
+#include "audio/piece_sound.h"
 #include "audio/play_start.h"
 
 namespace tesmoro::audio {
@@ -70,72 +72,134 @@ PlayStart readStart(const OpenedFile& file, const ProgressCallback& progress) {
     }
 }
 
-// The sum of the piece's packet durations: its length on the timeline of the stream it
-// was copied from. Empty when a packet does not say how long it is.
-std::optional<ExactTime> packetLength(const OpenedFile& file, const ProgressCallback& progress) {
-    const OpenPiece piece(file, progress);
-    Packet packet;
-    std::int64_t ticks = 0;
-    while (piece.readPacket(packet)) {
-        if (packet->duration <= 0)
-            return std::nullopt;
-        ticks += packet->duration;
-    }
-    return piece.stamp(ticks);
-}
+// The facts one join is read from, gathered once a piece and only when asked for.
+class JoinFacts {
+public:
+    JoinFacts(const std::vector<OpenedFile>& pieces, const ProgressCallback& progress,
+              fs::path& reading)
+        : m_pieces(pieces),
+          m_progress(progress),
+          m_reading(reading),
+          m_packets(pieces.size()),
+          m_sound(pieces.size()) {}
 
-// Every sample the decoder puts out, counted.
-ExactTime decodedLength(const OpenPiece& piece) {
-    PlayingDecoder decoder(piece);
-    ExactTime length;
-    std::int64_t samples = 0;
-    int rate = 0;
-    const auto count = [&](const AVFrame& frame) {
-        if (frame.sample_rate != rate) {
-            if (rate > 0)
-                length = length + sampleTime(samples, rate);
-            samples = 0;
-            rate = frame.sample_rate;
+    const PacketSummary& packets(std::size_t k) {
+        if (!m_packets[k]) {
+            m_reading = m_pieces[k].path;
+            m_packets[k] = readPacketSummary(m_pieces[k], m_progress);
         }
-        samples += frame.nb_samples;
-        return true;
-    };
-    Packet packet;
-    while (piece.readPacket(packet))
-        decoder.decode(packet.get(), count);
-    decoder.decode(nullptr, count);
-    if (rate > 0)
-        length = length + sampleTime(samples, rate);
-    return length;
-}
-
-// MP4 and its kin state a track's exact length (the edit list's, without the encoder's
-// padding), but FFmpeg's reader leaves the padding for the decoder to put out.
-bool statesExactLength(const OpenPiece& piece) {
-    const std::string_view names = piece.input->iformat->name;
-    return names.find("mp4") != std::string_view::npos && piece.audio()->duration > 0;
-}
-
-// How long the piece plays: every sample its decoder puts out, counted, up to the
-// length the container states where it states one exactly.
-ExactTime playedLength(const OpenedFile& file, const ProgressCallback& progress) {
-    const OpenPiece piece(file, progress);
-    const ExactTime decoded = decodedLength(piece);
-    if (statesExactLength(piece)) {
-        const ExactTime stated = piece.stamp(piece.audio()->duration);
-        if (earlier(stated, decoded))
-            return stated;
+        return *m_packets[k];
     }
-    return decoded;
+
+    const PlayedSound& sound(std::size_t k) {
+        if (!m_sound[k]) {
+            m_reading = m_pieces[k].path;
+            m_sound[k] = readPlayedSound(m_pieces[k], m_progress);
+        }
+        return *m_sound[k];
+    }
+
+private:
+    const std::vector<OpenedFile>& m_pieces;
+    const ProgressCallback& m_progress;
+    fs::path& m_reading;
+    std::vector<std::optional<PacketSummary>> m_packets;
+    std::vector<std::optional<PlayedSound>> m_sound;
+};
+
+bool isMp3(const PacketSummary& packets) {
+    return packets.codec == AV_CODEC_ID_MP3;
 }
 
-// How the join before `next` is read, from the evidence `next` gives.
-JoinReading joinReading(const PlayStart& next) {
-    if (earlier(ExactTime{}, next.firstPacket))
-        return JoinReading::Timestamps;
-    if (next.reservoirStart)
-        return JoinReading::CopiedFromOneStream;
-    return JoinReading::EncodedOneByOne;
+// An MP3 whose decoder drops nothing at its start, and that draws on no frames before
+// it, was encoded alone without a tag: its encoder's delay is in its sound.
+bool untaggedMp3(const PlayStart& start, const PacketSummary& packets) {
+    return isMp3(packets) && !start.reservoirStart && start.skip().ticks == 0;
+}
+
+// Where the piece after `b` starts, and how that was read. `b` starts at `from`.
+PieceOrigin readJoin(JoinFacts& facts, const std::vector<PlayStart>& starts, std::size_t b,
+                     std::size_t k, ExactTime from, const PlayStart& reference) {
+    const PlayStart& before = starts[b];
+    const PlayStart& next = starts[k];
+    const PacketSummary& earlierPackets = facts.packets(b);
+    const PacketSummary& laterPackets = facts.packets(k);
+
+    // A copy that opens with packets the piece before ends with (a cutter that seeks
+    // back a frame, or copies frames for the decoder to settle on) starts where those
+    // packets lie in the piece before; each piece's decoder then drops its own start.
+    if (const std::optional<std::size_t> shared = sharedPackets(earlierPackets, laterPackets)) {
+        const ExactTime at = earlierPackets.tail[*shared].at;
+        return {.origin = from + (at - before.playStart) + next.skip(),
+                .reading = earlierPackets.trimsItsEnd ? JoinReading::GaplessFields
+                                                      : JoinReading::OverlappingCopy};
+    }
+
+    // Time stamps are a place in the recording only when they lie at least half the
+    // piece before's length past 0: a cutter that seeks in its output starts each
+    // piece's stamps again near 0 (0 to 22 ms), which is no place at all. Stamps that
+    // are a place may still show a piece given out of playing order.
+    if (earlier(ExactTime{}, next.firstPacket)) {
+        const ExactTime half =
+            earlierPackets.length
+                ? ExactTime{earlierPackets.length->ticks, 2 * earlierPackets.length->perSecond}
+                : ExactTime{};
+        if (!earlier(next.firstPacket, half))
+            return {.origin = next.playStart - reference.playStart,
+                    .reading = JoinReading::Timestamps};
+    }
+
+    // Packets copied out of one stream end where the next piece's begin, unless the
+    // earlier piece trims its own end: then its fields say where it stops.
+    const auto copied = [&](JoinReading reading) -> std::optional<PieceOrigin> {
+        if (earlierPackets.trimsItsEnd)
+            return PieceOrigin{.origin = from + facts.sound(b).length,
+                               .reading = JoinReading::GaplessFields};
+        if (!earlierPackets.length)
+            return std::nullopt;
+        return PieceOrigin{.origin = from + *earlierPackets.length + next.skip() - before.skip(),
+                           .reading = reading};
+    };
+    // An MP3 that draws on frames before its first was cut out of a longer stream.
+    if (next.reservoirStart) {
+        if (const std::optional<PieceOrigin> origin = copied(JoinReading::CopiedFromOneStream))
+            return *origin;
+    }
+    // Every AAC encoder primes its first frame, and its file says how many samples to
+    // drop: one whose decoder drops nothing was cut out of a longer stream.
+    if (laterPackets.codec == AV_CODEC_ID_AAC && next.skip().ticks == 0) {
+        if (const std::optional<PieceOrigin> origin = copied(JoinReading::CopiedFromOneStream))
+            return *origin;
+    }
+    // Opus, AAC and (in Matroska) Vorbis pieces each drop their codec delay, priming
+    // or first packet whether copied or encoded alone; a part encoded alone trims its
+    // end to its sound, a copy out of a longer stream ends on a whole packet. (Ogg
+    // Vorbis packets do not add up to their granules: such copies keep their stamps.)
+    const bool dropsItsStart = laterPackets.codec == AV_CODEC_ID_OPUS ||
+                               laterPackets.codec == AV_CODEC_ID_AAC ||
+                               (laterPackets.codec == AV_CODEC_ID_VORBIS && laterPackets.matroska);
+    if (dropsItsStart && laterPackets.codec == earlierPackets.codec &&
+        !earlierPackets.trimsItsEnd && !earlierPackets.statesAShorterLength &&
+        earlier(ExactTime{}, next.skip())) {
+        if (const std::optional<PieceOrigin> origin = copied(JoinReading::CodecDelay))
+            return *origin;
+    }
+    // Parts encoded alone without a tag play their encoder's delay first and its
+    // padding last: the sound of the next part follows the sound of this one.
+    const PlayedSound& played = facts.sound(b);
+    if (untaggedMp3(next, laterPackets)) {
+        const PlayedSound& following = facts.sound(k);
+        std::int64_t padding = 0;
+        if (untaggedMp3(before, earlierPackets))
+            padding = paddingBefore(played, following);
+        const int rate = following.sampleRate > 0 ? following.sampleRate : played.sampleRate;
+        if (rate > 0 && played.sampleRate == rate) {
+            return {.origin = from + played.length - sampleTime(padding, rate) -
+                              sampleTime(kMp3EncoderDelay, rate),
+                    .reading = JoinReading::EncodedAloneEstimated};
+        }
+    }
+    return {.origin = from + played.length, .reading = JoinReading::EncodedOneByOne};
 }
 
 }  // namespace
@@ -151,46 +215,27 @@ std::vector<PieceOrigin> readPieceOrigins(const std::vector<OpenedFile>& pieces,
 
     // The joins are read between the pieces with audio: a piece without any lasts no
     // time and says nothing of where the next one starts.
+    JoinFacts facts(pieces, progress, reading);
     std::vector<PieceOrigin> origins(pieces.size());
     std::optional<std::size_t> reference;  // the first piece with audio: it starts at 0
     std::optional<std::size_t> last;       // the last piece with audio so far
     for (std::size_t k = 0; k < pieces.size(); ++k) {
         if (starts[k].noAudio)
             continue;
-        PieceOrigin& origin = origins[k];
         if (!reference) {
             reference = last = k;
             continue;
         }
-        const PieceOrigin& before = origins[*last];
         const std::size_t b = *last;
         last = k;
-        reading = pieces[k].path;
-        origin.reading = joinReading(starts[k]);
-        if (origin.reading == JoinReading::Timestamps) {
-            origin.origin = starts[k].playStart - starts[*reference].playStart;
-            continue;
-        }
-        if (origin.reading == JoinReading::CopiedFromOneStream) {
-            // The earlier piece's packets, whole, end where this piece's begin; each
-            // piece's decoder then drops its own start.
-            reading = pieces[b].path;
-            if (const std::optional<ExactTime> length = packetLength(pieces[b], progress)) {
-                origin.origin = before.origin + *length + starts[k].skip() - starts[b].skip();
-                continue;
-            }
-            origin.reading = JoinReading::EncodedOneByOne;
-        }
-        reading = pieces[b].path;
-        origin.origin = before.origin + playedLength(pieces[b], progress);
+        origins[k] = readJoin(facts, starts, b, k, origins[b].origin, starts[*reference]);
     }
 
     // A piece without audio starts where the next piece with audio does, or, after the
     // last, where that one ends: a full decode, paid only when such a piece follows it.
     std::optional<ExactTime> next;
     if (last && *last + 1 < pieces.size()) {
-        reading = pieces[*last].path;
-        next = origins[*last].origin + playedLength(pieces[*last], progress);
+        next = origins[*last].origin + facts.sound(*last).length;
     }
     for (std::size_t k = pieces.size(); k-- > 0;) {
         if (!starts[k].noAudio) {

@@ -105,8 +105,16 @@ const char* readingText(JoinReading reading) {
             return "the first piece";
         case JoinReading::CopiedFromOneStream:
             return "copied from one stream: the earlier pieces' frames add up";
+        case JoinReading::OverlappingCopy:
+            return "overlapping copy: it opens with the last frames of the piece before";
+        case JoinReading::CodecDelay:
+            return "copied with its codec delay: the earlier pieces' frames add up";
+        case JoinReading::GaplessFields:
+            return "gapless fields: the earlier pieces' trimmed lengths add up";
         case JoinReading::EncodedOneByOne:
-            return "encoded one by one: the earlier pieces' decoded lengths add up";
+            return "encoded alone, tagged: the earlier pieces' decoded lengths add up";
+        case JoinReading::EncodedAloneEstimated:
+            return "encoded alone, estimated: placed where its sound begins";
         case JoinReading::Timestamps:
             return "placed by its own time stamps";
         case JoinReading::NoAudio:

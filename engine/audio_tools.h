@@ -16,11 +16,15 @@ namespace tesmoro {
 
 /// How the start of a piece after the first was worked out, for the verbose listing.
 enum class JoinReading {
-    First,                // the first piece starts the recording
-    CopiedFromOneStream,  // packets copied out of one stream: earlier packets' lengths add up
-    EncodedOneByOne,      // each piece encoded alone: earlier decoded lengths add up
-    Timestamps,           // the piece's own timestamps say where it lies
-    NoAudio,              // no audio in it: it lasts no time, where the pieces around it meet
+    First,                  // the first piece starts the recording
+    CopiedFromOneStream,    // packets copied out of one stream: earlier packets' lengths add up
+    OverlappingCopy,        // a copy that opens with the last packets of the piece before
+    CodecDelay,             // a copy whose decoder drops its codec delay: packet lengths add up
+    GaplessFields,          // copies whose fields trim both ends: decoded lengths add up
+    EncodedOneByOne,        // each piece encoded alone, its delay and padding declared
+    EncodedAloneEstimated,  // encoded alone without a tag: placed by where its sound is
+    Timestamps,             // the piece's own timestamps say where it lies
+    NoAudio,                // no audio in it: it lasts no time, where the pieces around it meet
 };
 
 struct PieceOrigin {

@@ -15,6 +15,7 @@ packages=(
     dbus at-spi2-core python3-gi gir1.2-atspi-2.0 gir1.2-gtk-3.0
     desktop-file-utils appstream dpkg-dev file man-db lintian
     libavformat-dev libavcodec-dev libavutil-dev ffmpeg mp3splt
+    mkvtoolnix lame sox libsox-fmt-mp3
     strace util-linux flac
 )
 

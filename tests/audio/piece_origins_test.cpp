@@ -31,8 +31,16 @@ const char* readingName(JoinReading reading) {
             return "first";
         case JoinReading::CopiedFromOneStream:
             return "copied from one stream";
+        case JoinReading::OverlappingCopy:
+            return "overlapping copy";
+        case JoinReading::CodecDelay:
+            return "codec delay";
+        case JoinReading::GaplessFields:
+            return "gapless fields";
         case JoinReading::EncodedOneByOne:
             return "encoded one by one";
+        case JoinReading::EncodedAloneEstimated:
+            return "encoded alone, estimated";
         case JoinReading::Timestamps:
             return "time stamps";
         case JoinReading::NoAudio:
@@ -216,13 +224,14 @@ TEST_F(PieceOrigins, ReadsTheTimeStampsOfOtherPiecesFromTheSegmentMuxer) {
     }
 }
 
-// Pieces of an M4A stream whose time stamps the segment muxer started again at 0 give
-// no sign of where they were cut from: read as encoded one by one, their lengths
-// still add up, and they line up with the first piece's lead as above.
-TEST_F(PieceOrigins, AddsDecodedLengthsOfM4aPiecesWithTimeStampsFromZero) {
+// Pieces of an M4A stream whose time stamps the segment muxer started again at 0 still
+// show that they were copied: an AAC encoder primes its first frame, and these pieces'
+// decoders drop nothing. Their packets add up, and they line up with the first piece's
+// lead as above.
+TEST_F(PieceOrigins, AddsPacketsOfM4aPiecesWithTimeStampsFromZero) {
     const fs::path whole = encodeWhole("m4a", kAac);
     expectOrigins(whole, segmentCopy(whole, "2.5", {"-reset_timestamps", "1"}),
-                  JoinReading::EncodedOneByOne, 1024.0 / m_plan.sampleRate);
+                  JoinReading::CopiedFromOneStream, 1024.0 / m_plan.sampleRate);
 }
 
 TEST_F(PieceOrigins, AddsDecodedLengthsOfMp3PartsEncodedOneByOne) {
@@ -274,20 +283,22 @@ TEST_F(PieceOrigins, PlacesPartsEncodedOneByOneAtTheirCuts) {
 
 // A piece's length is what its decoder puts out, never what a header says: a VBR MP3
 // written without its Xing header states a length worked out from its first frame's
-// bit rate, and gives no encoder delay or padding to drop either.
+// bit rate, and gives no encoder delay or padding to drop either. Such parts play their
+// encoder's delay first, so each starts playing on its cut, counted from the first
+// part's first played sample; the silence at these joins leaves the padding to be
+// estimated, within a frame.
 TEST_F(PieceOrigins, TakesLengthsFromDecodingNotFromHeaders) {
+    const std::vector<double> cuts = {2.5, 5.31, 8.02};
     const std::vector<fs::path> files =
         encodeOneByOne("mp3", {"-c:a", "libmp3lame", "-q:a", "2", "-write_xing", "0"},
-                       {samplesAt(2.5), samplesAt(5.31), samplesAt(8.02)});
+                       {samplesAt(cuts[0]), samplesAt(cuts[1]), samplesAt(cuts[2])});
     const std::vector<PieceOrigin> origins = testing::pieceOrigins(files);
     ASSERT_EQ(origins.size(), files.size());
-    std::int64_t decoded = 0;
     for (std::size_t k = 1; k < files.size(); ++k) {
-        decoded += static_cast<std::int64_t>(testing::decodeWithFfmpeg(files[k - 1]).size());
-        EXPECT_EQ(origins[k].origin.ticks * m_plan.sampleRate,
-                  decoded * origins[k].origin.perSecond)
-            << "piece " << k + 1 << " from " << seconds(origins[k].origin) << " s, ffmpeg decodes "
-            << decoded << " samples before it";
+        EXPECT_STREQ(readingName(origins[k].reading),
+                     readingName(JoinReading::EncodedAloneEstimated));
+        EXPECT_NEAR(seconds(origins[k].origin), cuts[k - 1], 1152.0 / 2 / 44100 * k)
+            << "piece " << k + 1;
     }
 }
 
