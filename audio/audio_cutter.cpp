@@ -31,8 +31,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::size_t kMostPieces = 32767;
-
 // What a file skips, decoded alone: an encoder's delay, a first packet without sound.
 ExactTime decoderSkip(const OpenedFile& file) {
     return readPlayStart(file, kNoProgress).skip();
@@ -49,10 +47,6 @@ ExactTime pieceSkip(const OpenedFile& piece, ExactTime otherwise) {
             throw;
         return otherwise;
     }
-}
-
-std::string trackText(std::size_t n, std::size_t total) {
-    return std::to_string(n) + "/" + std::to_string(total);
 }
 
 struct FinishedPiece {

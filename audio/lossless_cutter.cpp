@@ -29,8 +29,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::size_t kMostPieces = 32767;
-
 // The share of the progress given to counting the samples, when the recording's
 // header does not tell how many it holds.
 constexpr double kCountingShare = 0.3;
@@ -73,10 +71,6 @@ bool sameStarts(const std::vector<PieceStart>& a, const std::vector<PieceStart>&
     return std::equal(
         a.begin(), a.end(), b.begin(), b.end(),
         [](const PieceStart& x, const PieceStart& y) { return x.sample == y.sample; });
-}
-
-std::string trackText(std::size_t n, std::size_t total) {
-    return std::to_string(n) + "/" + std::to_string(total);
 }
 
 // The samples the header states, exactly (FLAC's STREAMINFO); none when it leaves

@@ -3,11 +3,20 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "engine/audio_tools.h"
 
 namespace tesmoro::audio {
+
+/// The most pieces a cut writes, as for the lyrics.
+inline constexpr std::size_t kMostPieces = 32767;
+
+/// Piece n's track number, as tags hold it: "n/N".
+inline std::string trackText(std::size_t n, std::size_t total) {
+    return std::to_string(n) + "/" + std::to_string(total);
+}
 
 /// Piece n's name: the request's stem, n, and the recording's own extension.
 std::filesystem::path pieceName(const AudioCutRequest& request, std::size_t n);

@@ -129,10 +129,14 @@ PieceOrigin readJoin(JoinFacts& facts, const std::vector<PlayStart>& starts, std
     // back a frame, or copies frames for the decoder to settle on) starts where those
     // packets lie in the piece before; each piece's decoder then drops its own start.
     if (const std::optional<std::size_t> shared = sharedPackets(earlierPackets, laterPackets)) {
+        // Packets the cut copied for the next piece's decoder to settle on, after a piece
+        // that trims its own end: that end is where the next plays from. The shared
+        // packets' stamps could be rounded (Matroska's milliseconds); its length is not.
+        if (earlierPackets.trimsItsEnd)
+            return {.origin = from + facts.sound(b).length, .reading = JoinReading::GaplessFields};
         const ExactTime at = earlierPackets.tail[*shared].at;
         return {.origin = from + (at - before.playStart) + next.skip(),
-                .reading = earlierPackets.trimsItsEnd ? JoinReading::GaplessFields
-                                                      : JoinReading::OverlappingCopy};
+                .reading = JoinReading::OverlappingCopy};
     }
 
     // Time stamps are a place in the recording only when they lie at least half the

@@ -32,8 +32,8 @@ public:
     PieceWriter(const Source& source, OutputFolder& folder, std::filesystem::path final,
                 const std::string& track, const PieceTags& tags,
                 const std::vector<PieceChapter>& chapters = {}, std::int64_t startSkip = -1)
-        : PieceWriter(source, nullptr, folder, std::move(final), track, tags, chapters,
-                      startSkip) {}
+        : PieceWriter(source, nullptr, folder, std::move(final), track, tags, chapters, startSkip) {
+    }
 
     /// Writes the stream that `encoder` (opened) makes in place of the recording's own,
     /// with the recording's tags and covers all the same.

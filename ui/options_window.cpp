@@ -30,8 +30,8 @@
 
 #include "engine/entry_checks.h"
 #include "engine/player_switches.h"
-#include "ui/file_drop_filter.h"
 #include "ui/failure_detail.h"
+#include "ui/file_drop_filter.h"
 #include "ui/platform.h"
 
 namespace tesmoro::ui {

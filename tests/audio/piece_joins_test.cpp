@@ -323,8 +323,7 @@ TEST_F(PieceJoins, AddsThePlayedLengthsOfTaggedParts) {
 }
 
 // The cut's own pieces, given back to --piece, start where the cut says they start
-// playing: the readings agree with what wrote them. (The cut's M4A and Vorbis pieces
-// each drop a frame at their start that no field declares; the cut is to declare it.)
+// playing: the readings agree with what wrote them.
 TEST_F(PieceJoins, ReadsTheCutsOwnPiecesWhereTheyStart) {
     struct Case {
         const char* name;
@@ -336,6 +335,7 @@ TEST_F(PieceJoins, ReadsTheCutsOwnPiecesWhereTheyStart) {
         {"Opus in Ogg", "whole.opus", {"-c:a", "libopus"}},
         {"Opus in Matroska", "whole.mka", {"-c:a", "libopus"}},
         {"FLAC", "whole.flac", {"-c:a", "flac"}},
+        {"AAC in M4A", "whole.m4a", {"-c:a", "aac"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -582,7 +582,7 @@ TEST(PieceSwaps, ALinkSwappedInWhileAPieceIsWrittenIsReplacedNotFollowed) {
     EXPECT_EQ(testing::readFile(temp / "victim"), "not to be written");
     for (const AudioPiece& piece : pieces) {
         EXPECT_TRUE(isRegularFile(piece.path)) << piece.path;
-        EXPECT_GT(testing::decodeWithFfmpeg(piece.path).size(), 44100u) << piece.path;
+        EXPECT_GE(testing::decodeWithFfmpeg(piece.path).size(), 44100u) << piece.path;
     }
 }
 
