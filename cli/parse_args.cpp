@@ -326,11 +326,12 @@ std::string helpText() {
            "      --chapters FILE    cut where the chapters of an audio or video file\n"
            "                         start (" +
            chapterList() + ")\n" +
-           "      --audio FILE       cut the recording FILE too, packet for packet in its\n"
-           "                         own format, into FOLDER + PREFIX + number + its\n"
-           "                         extension: MP3, M4A/M4B and Opus on the planned\n"
-           "                         sample (with gapless fields), other formats on\n"
-           "                         the first packet at or after it; the LRC files\n"
+           "      --audio FILE       cut the recording FILE too, in its own format, into\n"
+           "                         FOLDER + PREFIX + number + its extension: MP3,\n"
+           "                         M4A/M4B and Opus copied and cut on the planned\n"
+           "                         sample (with gapless fields), FLAC and WAV on it\n"
+           "                         losslessly, other formats on the first packet at\n"
+           "                         or after it; the LRC files\n"
            "                         then start where each audio piece really starts\n"
            "                         playing, one per piece\n" +
            switchesHelp() +

@@ -114,7 +114,8 @@ public:
     /// The chapters of `file`, earliest first; `progress` gets 0.
     virtual std::vector<Chapter> chapters(const OpenedFile& file,
                                           const ProgressCallback& progress) = 0;
-    /// Copies the recording packet for packet into its pieces; a failed or stopped cut
+    /// Cuts the recording into its pieces (lossy audio copied packet for packet, FLAC
+    /// encoded again on the sample); a failed or stopped cut
     /// leaves no half-written piece under its final name.
     virtual std::vector<AudioPiece> cutAudio(const AudioCutRequest& request,
                                              const ProgressCallback& progress) = 0;
