@@ -292,7 +292,7 @@ status=0
 as_user /usr/bin/tesmoro-split -o "$data/audio/" --chapters "$data/book.m4b" "$data/song.lrc" \
     >"$work/out" 2>"$work/err" || status=$?
 [ "$status" -eq 1 ] || fail "--chapters without the audio package exited $status"
-expected_err="非法LRC文件/磁盘写入错误!
+expected_err="需要安装音频组件!
 tesmoro-split: audio needs the package tesmoro-audio: $module: cannot open shared object file: No such file or directory"
 [ "$(cat "$work/err")" = "$expected_err" ] || fail "unexpected messages: $(cat "$work/err")"
 # Both packages unpacked into one folder of the user's, as a moved install: the program
@@ -345,7 +345,7 @@ as_user /usr/bin/tesmoro-split -v -o "$data/audio/" -p part --piece "$data/part1
     --piece "$data/part2.m4a" --piece "$data/part3.m4a" "$data/song.lrc" \
     >"$work/out" 2>"$work/err" || status=$?
 [ "$status" -eq 0 ] || fail "--piece exited $status: $(cat "$work/err")"
-grep -qxF "tesmoro-split: '$data/part2.m4a' starts at 00:45.00, encoded one by one: the earlier pieces' decoded lengths add up" "$work/err" ||
+grep -qxF "tesmoro-split: '$data/part2.m4a' starts at 00:45.00, encoded alone, tagged: the earlier pieces' decoded lengths add up" "$work/err" ||
     fail "-v does not say where part 2 starts: $(cat "$work/err")"
 grep -qF "tesmoro-split: '$data/part3.m4a' starts at 02:00.00, " "$work/err" ||
     fail "-v does not say where part 3 starts: $(cat "$work/err")"
