@@ -175,14 +175,7 @@ private:
 
     void walk() {
         Packet packet;
-        for (;;) {
-            packet.unref();
-            const int read = m_source.input().readFrame(packet.get());
-            if (read == AVERROR_EOF)
-                break;
-            check(read, FailureKind::ReadAudio, m_request.input.path);
-            if (packet->stream_index != m_source.audioIndex())
-                continue;
+        while (m_source.readAudioPacket(packet)) {
             // The packet's place in the file, before writing it moves the packet on.
             const std::int64_t position = packet->pos;
             take(*packet.get());

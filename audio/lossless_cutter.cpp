@@ -193,14 +193,7 @@ std::int64_t countSamples(const AudioCutRequest& request, Progress& progress) {
     const std::int64_t size = std::max<std::int64_t>(avio_size(source.input()->pb), 0);
     std::int64_t ticks = 0;
     Packet packet;
-    for (;;) {
-        packet.unref();
-        const int read = source.input().readFrame(packet.get());
-        if (read == AVERROR_EOF)
-            break;
-        check(read, FailureKind::ReadAudio, request.input.path);
-        if (packet->stream_index != source.audioIndex())
-            continue;
+    while (source.readAudioPacket(packet)) {
         ticks += std::max<std::int64_t>(packet->duration, 0);
         if (size > 0 && packet->pos >= 0 &&
             !progress.at(static_cast<double>(packet->pos) / static_cast<double>(size))) {
@@ -241,14 +234,7 @@ public:
         m_starts = std::move(starts);
         checkProtectedNames(m_request, m_protected, m_starts.size());
         Packet packet;
-        for (;;) {
-            packet.unref();
-            const int read = m_source.input().readFrame(packet.get());
-            if (read == AVERROR_EOF)
-                break;
-            check(read, FailureKind::ReadAudio, m_request.input.path);
-            if (packet->stream_index != m_source.audioIndex())
-                continue;
+        while (m_source.readAudioPacket(packet)) {
             const std::int64_t position = packet->pos;
             decode(packet.get());
             report(position);

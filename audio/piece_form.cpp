@@ -129,4 +129,16 @@ Source::Source(const OpenedFile& file, const PieceForm* form) : m_input(file, kN
     }
 }
 
+bool Source::readAudioPacket(Packet& packet) const {
+    for (;;) {
+        packet.unref();
+        const int read = m_input.readFrame(packet.get());
+        if (read == AVERROR_EOF)
+            return false;
+        check(read, FailureKind::ReadAudio, m_input.path());
+        if (packet->stream_index == m_audio)
+            return true;
+    }
+}
+
 }  // namespace tesmoro::audio

@@ -49,6 +49,8 @@ public:
     Source(const OpenedFile& file, const PieceForm* form);
 
     const MediaInput& input() const { return m_input; }
+    /// The next packet of the audio stream into `packet`; false at the end.
+    bool readAudioPacket(Packet& packet) const;
     int audioIndex() const { return m_audio; }
     const AVStream* audio() const { return m_input->streams[m_audio]; }
     const std::vector<const AVStream*>& pictures() const { return m_pictures; }
